@@ -1,0 +1,62 @@
+# Project-wide compiler settings and the helpers every folder uses to declare its targets.
+
+add_compile_options(
+  -Wall -Wextra -Wpedantic
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+  # Deterministic floating point: rounding feeds byte-exact output.
+  -ffp-contract=off
+)
+
+if(TAVRINO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TAVRINO_FUZZ)
+  # Coverage instrumentation for everything the fuzzers reach.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Where tests run: each test gets its own home folder, so no test touches the user's files.
+set(TAVRINO_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+
+# tavrino_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+function(tavrino_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavrino_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "TAVRINO_HOME=${TAVRINO_TEST_HOME}/${name};TAVRINO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 600)
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# tavrino_fuzzer(NAME SOURCES ... LIBS ... CORPUS dir): a libFuzzer entry point.
+# With TAVRINO_FUZZ (clang) it becomes a real fuzzer; otherwise a test replays the corpus
+# (the kept regression inputs) through the same entry point on every build.
+function(tavrino_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(TAVRINO_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name}_replay ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/platform/testing/fuzz_replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+    add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES
+      ENVIRONMENT "TAVRINO_HOME=${TAVRINO_TEST_HOME}/${name}" TIMEOUT 600)
+  endif()
+endfunction()
+
+# tavrino_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program (not run by the tests).
+function(tavrino_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,83 @@
+#pragma once
+// File helpers: an owned descriptor, whole-file reads with a size cap, and SaveFile, which writes
+// a file beside its target and renames it over the target only when everything was written.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Owns a POSIX file descriptor; closes it on destruction.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int Get() const noexcept { return fd_; }
+  bool Valid() const noexcept { return fd_ >= 0; }
+  int Release() noexcept;
+  void Reset(int fd = -1) noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes all bytes, retrying after short writes and interruptions. False on an error.
+bool WriteAll(int fd, std::span<const std::byte> bytes) noexcept;
+inline bool WriteAll(int fd, std::string_view bytes) noexcept {
+  return WriteAll(fd, std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+// Reads a whole file. Throws std::system_error when it cannot be read and std::length_error when
+// it is larger than maxBytes.
+std::vector<std::byte> ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes);
+
+// A file that replaces its target only on Commit(): the bytes go to a new temporary file in the
+// target's folder, which is synced and renamed over the target. Destroying an uncommitted
+// SaveFile removes the temporary file, so the previous target survives any failure.
+class SaveFile {
+ public:
+  // Whether Commit() syncs the bytes to disk before the rename. Files that hold the user's work
+  // are synced; large generated outputs that can be made again need not be.
+  enum class Sync { Yes, No };
+
+  // Creates the temporary file; throws std::system_error when it cannot.
+  explicit SaveFile(std::filesystem::path target, Sync sync = Sync::Yes);
+  SaveFile(const SaveFile&) = delete;
+  SaveFile& operator=(const SaveFile&) = delete;
+  ~SaveFile();
+
+  // Appends bytes; false (and the file is doomed) on a write error.
+  bool Write(std::span<const std::byte> bytes) noexcept;
+  bool Write(std::string_view bytes) noexcept { return Write(std::as_bytes(std::span(bytes.data(), bytes.size()))); }
+  // Syncs and renames over the target. False when any write or the commit failed; the target is
+  // then unchanged.
+  bool Commit() noexcept;
+
+  const std::filesystem::path& Target() const noexcept { return target_; }
+  std::uint64_t BytesWritten() const noexcept { return written_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  UniqueFd fd_;
+  Sync sync_;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+// Writes bytes through a SaveFile. True when the target now holds exactly these bytes.
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::byte> bytes) noexcept;
+
+}  // namespace platform

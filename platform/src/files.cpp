@@ -1,0 +1,123 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/folders.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+UniqueFd::~UniqueFd() { Reset(); }
+
+int UniqueFd::Release() noexcept {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void UniqueFd::Reset(int fd) noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+bool WriteAll(int fd, std::span<const std::byte> bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::vector<std::byte> ReadFileBytes(const fs::path& path, std::uint64_t maxBytes) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  struct stat info{};
+  if (::fstat(fd.Get(), &info) != 0) throw std::system_error(errno, std::generic_category(), "cannot inspect " + path.string());
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) throw std::length_error("file too large: " + path.string());
+  std::vector<std::byte> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  std::byte chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "cannot read " + path.string());
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) throw std::length_error("file too large: " + path.string());
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+SaveFile::SaveFile(fs::path target, Sync sync) : target_(std::move(target)), sync_(sync) {
+  fs::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  temporary_ = CreateUniqueFile(folder, "." + target_.filename().string() + ".", ".part");
+  fd_.Reset(::open(temporary_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (!fd_.Valid()) {
+    const int error = errno;
+    ::unlink(temporary_.c_str());
+    throw std::system_error(error, std::generic_category(), "cannot open " + temporary_.string());
+  }
+}
+
+SaveFile::~SaveFile() {
+  if (!committed_) {
+    fd_.Reset();
+    ::unlink(temporary_.c_str());
+  }
+}
+
+bool SaveFile::Write(std::span<const std::byte> bytes) noexcept {
+  if (failed_ || committed_) return false;
+  if (!WriteAll(fd_.Get(), bytes)) {
+    failed_ = true;
+    return false;
+  }
+  written_ += bytes.size();
+  return true;
+}
+
+bool SaveFile::Commit() noexcept {
+  if (failed_ || committed_) return false;
+  // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+  struct stat previous{};
+  const mode_t mode = ::stat(target_.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644;
+  if (::fchmod(fd_.Get(), mode) != 0 || (sync_ == Sync::Yes && ::fsync(fd_.Get()) != 0)) {
+    failed_ = true;
+    return false;
+  }
+  if (::close(fd_.Release()) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    return false;
+  }
+  committed_ = true;
+  return true;
+}
+
+bool WriteFileAtomically(const fs::path& target, std::span<const std::byte> bytes) noexcept {
+  try {
+    SaveFile file(target);
+    return file.Write(bytes) && file.Commit();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and starts the main program.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja >/dev/null
+cmake --build build/release
+program=build/release/bin/tavrino
+if [ ! -x "$program" ]; then
+  echo "Everything is built, but the main program is not there yet."
+  exit 0
+fi
+exec "$program" "$@"
