@@ -340,7 +340,7 @@ std::uint64_t DeclaredBmpSize(const std::uint8_t* header, const DecodeLimits& li
   // Room for the largest info header read plus the bit-field masks that may follow it; only
   // what the header declares is read.
   ByteReader reader({header, 14 + static_cast<std::size_t>(std::max(headerSize, detail::kInfoHeaderBytes)) + 16}, "BMP");
-  reader.Seek(14);
+  reader.Seek(14 + 4);  // past the header size, read above
   const detail::Header info = detail::ReadInfoHeader(reader, 14, headerSize);
   detail::CheckPictureSize(info.width, info.height, limits, "BMP");
   std::uint64_t size;

@@ -118,7 +118,9 @@ bool RunDecode(DecodeJob& job) {
   info.dct_method = JDCT_ISLOW;
   // The smallest of the fast scales whose output still covers the size asked for.
   info.scale_denom = 8;
+  const bool whole = job.minimum.width <= 0 && job.minimum.height <= 0;
   for (const unsigned eighths : {1u, 2u, 4u, 8u}) {
+    if (whole && eighths < 8) continue;
     info.scale_num = eighths;
     jpeg_calc_output_dimensions(&info);
     if (info.output_width >= static_cast<unsigned>(job.minimum.width) &&

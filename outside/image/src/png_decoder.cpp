@@ -10,6 +10,7 @@
 #include <cstring>
 #include <png.h>
 
+#include "byte_reader.h"
 #include "decoders.h"
 
 namespace imaging::detail {
@@ -49,6 +50,23 @@ void OnRead(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
+
+// Walks the chunk list before libpng sees it: every chunk must lie inside the file, and no
+// chunk but the pixel data may be larger than kLargestChunkBytes. libpng sizes its buffer from
+// a chunk's declared length, so a few bytes could otherwise claim gigabytes.
+void CheckChunks(std::span<const std::uint8_t> bytes) {
+  ByteReader reader(bytes, "PNG");
+  reader.Skip(8);  // signature
+  while (reader.Remaining() > 0) {
+    const auto header = reader.Take(8);
+    const std::uint32_t length = static_cast<std::uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+    const bool pixels = std::equal(header.begin() + 4, header.end(), "IDAT");
+    if (!pixels && length > kLargestChunkBytes) reader.Fail("chunk of " + std::to_string(length) + " bytes is too large");
+    if (static_cast<std::uint64_t>(length) + 4 > reader.Remaining()) reader.Fail("chunk runs past the end of the file");
+    reader.Skip(length + 4);  // data and CRC
+    if (std::equal(header.begin() + 4, header.end(), "IEND")) break;
+  }
+}
 
 // Returns false when libpng reported an error (its text is in job.message).
 bool RunDecode(DecodeJob& job) {
@@ -92,6 +110,7 @@ bool RunDecode(DecodeJob& job) {
 }  // namespace
 
 DecodedPicture DecodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  CheckChunks(bytes);
   DecodeJob job;
   job.bytes = bytes;
   job.limits = &limits;

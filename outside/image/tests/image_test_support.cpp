@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "test_support.h"
 
@@ -19,28 +20,50 @@ bool Convert(const std::string& arguments) {
   return status == 0;
 }
 
+namespace {
+
+testing_support::TempDir& SharedFolder() {
+  static testing_support::TempDir folder;
+  return folder;
+}
+
+// The base pictures, made once per size for the whole test program: plasma is slow to draw.
+std::filesystem::path BasePicture(int width, int height) {
+  static std::map<std::pair<int, int>, std::filesystem::path> made;
+  const auto known = made.find({width, height});
+  if (known != made.end()) return known->second;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const auto path = SharedFolder() / ("base-" + size + ".miff");
+  // A diagonal gradient under a blurred fractal: smooth areas, edges and texture like a photo.
+  if (!Convert("-size " + size + " -seed 7 plasma:fractal -blur 0x1.5 \\( -size " + size +
+               " gradient:orange-navy \\) -compose blend -define compose:args=50 -composite " +
+               ShellQuote(path.string()))) {
+    return {};
+  }
+  return made[{width, height}] = path;
+}
+
+}  // namespace
+
 bool MakePicture(int width, int height, const std::string& options, const std::filesystem::path& output,
                  const std::string& prefix) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  // A diagonal gradient under a blurred fractal: smooth areas, edges and texture like a photo.
-  return Convert("-size " + size + " -seed 7 plasma:fractal -blur 0x1.5 ( -size " + size +
-                 " gradient:orange-navy -rotate 0 ) -compose blend -define compose:args=50 -composite " + options +
-                 " " + ShellQuote(prefix + output.string()));
+  const auto base = BasePicture(width, height);
+  return !base.empty() && Convert(ShellQuote(base.string()) + " " + options + " " + ShellQuote(prefix + output.string()));
 }
 
 Rgb ImageMagickPixels(const std::filesystem::path& file, const std::string& background) {
   Rgb rgb;
-  std::string size;
-  if (RunCommand("identify -format '%w %h' " + ShellQuote(file.string() + "[0]"), &size) != 0) {
-    ADD_FAILURE() << "identify cannot read " << file;
+  std::string ppm;
+  RunCommand("convert " + ShellQuote(file.string() + "[0]") + " -background " + ShellQuote(background) +
+                 " -alpha remove -alpha off -colorspace sRGB -depth 8 ppm:-",
+             &ppm);
+  // "P6", width, height, 255, each followed by one white space, then the samples.
+  int headerBytes = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d 255%n", &rgb.width, &rgb.height, &headerBytes) != 2 || headerBytes == 0) {
+    ADD_FAILURE() << "ImageMagick cannot read " << file;
     return rgb;
   }
-  std::sscanf(size.c_str(), "%d %d", &rgb.width, &rgb.height);
-  std::string bytes;
-  RunCommand("convert " + ShellQuote(file.string() + "[0]") + " -background " + ShellQuote(background) +
-                 " -alpha remove -alpha off -colorspace sRGB -depth 8 rgb:-",
-             &bytes);
-  rgb.pixels.assign(bytes.begin(), bytes.end());
+  rgb.pixels.assign(ppm.begin() + headerBytes + 1, ppm.end());
   EXPECT_EQ(rgb.pixels.size(), static_cast<std::size_t>(rgb.width) * rgb.height * 3) << file;
   return rgb;
 }
@@ -97,6 +120,21 @@ std::string Identify(const std::filesystem::path& file, const std::string& forma
 std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
   const std::vector<std::byte> bytes = testing_support::ReadBytes(file);
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()};
+}
+
+}  // namespace image_testing
+
+namespace image_testing {
+
+std::filesystem::path SharedPicture(int width, int height, const std::string& options, const std::string& prefix,
+                                    const std::string& name) {
+  static std::map<std::string, std::filesystem::path> made;
+  const std::string key = std::to_string(width) + "x" + std::to_string(height) + " " + options + " " + prefix + name;
+  const auto known = made.find(key);
+  if (known != made.end()) return known->second;
+  const auto path = SharedFolder() / (std::to_string(made.size()) + "-" + name);
+  if (!MakePicture(width, height, options, path, prefix)) return {};
+  return made[key] = path;
 }
 
 }  // namespace image_testing

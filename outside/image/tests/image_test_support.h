@@ -16,6 +16,11 @@ namespace image_testing {
 bool MakePicture(int width, int height, const std::string& options, const std::filesystem::path& output,
                  const std::string& prefix = "");
 
+// The same, made once per test program in a folder shared by its tests; the file is named
+// name (with a number before it). Empty when convert failed.
+std::filesystem::path SharedPicture(int width, int height, const std::string& options, const std::string& prefix,
+                                    const std::string& name);
+
 // Runs convert with the arguments; true when it succeeded.
 bool Convert(const std::string& arguments);
 
