@@ -323,6 +323,17 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, bool packedDib, co
 
 }  // namespace detail
 
+Size ReadBmpSize(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  ByteReader reader(bytes, "BMP");
+  const auto magic = reader.Take(2);
+  if (magic[0] != 'B' || magic[1] != 'M') reader.Fail("no BM signature");
+  reader.Seek(14);
+  const std::uint32_t headerSize = reader.U32();
+  const detail::Header header = detail::ReadInfoHeader(reader, 14, headerSize);
+  detail::CheckPictureSize(header.width, header.height, limits, "BMP");
+  return {static_cast<int>(header.width), static_cast<int>(header.height)};
+}
+
 std::uint64_t DeclaredBmpSize(const std::uint8_t* header, const DecodeLimits& limits) {
   if (header == nullptr) throw ImageError("BMP: no image");
   // The file header and the first fields of the info header tell how far the image reaches.

@@ -108,6 +108,10 @@ std::optional<PictureFormat> SniffFormat(std::span<const std::uint8_t> bytes) no
 // Reads a JPEG's header only and returns the size it declares, checked against the limits.
 Size ReadJpegSize(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
+// Reads a BMP file image's headers only and returns the size they declare, checked against the
+// limits.
+Size ReadBmpSize(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
 // Decodes a picture of any supported format (found with SniffFormat). A JPEG is decoded at the
 // smallest of libjpeg's scales (1/8, 1/4, 1/2, 1) whose size still covers minimum in both
 // directions; a zero minimum means full size. Other formats always decode at full size.
