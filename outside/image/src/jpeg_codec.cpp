@@ -128,6 +128,9 @@ bool RunDecode(DecodeJob& job) {
       break;
     }
   }
+  // A picture decoded at a reduced scale is shrunk further anyway: plain chroma upsampling
+  // (merged with the colour conversion) then costs nothing visible and saves a fifth of the time.
+  if (info.scale_num < info.scale_denom) info.do_fancy_upsampling = FALSE;
   job.picture = Picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height), *job.limits);
   if (cmyk) job.cmykRow.resize(static_cast<std::size_t>(info.output_width) * 4);
 

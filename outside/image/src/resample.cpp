@@ -1,6 +1,6 @@
 // Separable resampling in fixed point: area averaging (each output pixel is the mean of the
 // source area it covers, with fractional edges) where a direction shrinks, linear
-// interpolation where it grows. The horizontal pass keeps 8 extra bits for the vertical one.
+// interpolation where it grows. The vertical pass keeps 8 extra bits for the horizontal one.
 
 #include <algorithm>
 #include <cmath>
@@ -85,44 +85,39 @@ Picture Resample(const Picture& source, Size size, const DecodeLimits& limits) {
   const Contributions across = Plan(sourceWidth, size.width);
   const Contributions down = Plan(sourceHeight, size.height);
 
-  // Horizontal pass over the source rows the vertical pass reads (all of them, in practice).
-  const std::size_t rowValues = static_cast<std::size_t>(size.width) * 3;
-  std::vector<std::uint16_t> middle(rowValues * static_cast<std::size_t>(sourceHeight));
-  constexpr int kAcrossShift = kWeightBits - kExtraBits;
-  for (int y = 0; y < sourceHeight; ++y) {
-    const std::uint8_t* in = source.Row(y);
-    std::uint16_t* out = middle.data() + rowValues * static_cast<std::size_t>(y);
-    for (int x = 0; x < size.width; ++x) {
-      const std::int32_t* weight = across.weights.data() + across.offset[static_cast<std::size_t>(x)];
-      const std::uint8_t* pixel = in + 3 * across.first[static_cast<std::size_t>(x)];
-      std::int32_t b = 0, g = 0, r = 0;
-      for (int k = 0; k < across.count[static_cast<std::size_t>(x)]; ++k, pixel += 3) {
-        b += weight[k] * pixel[0];
-        g += weight[k] * pixel[1];
-        r += weight[k] * pixel[2];
-      }
-      constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
-      out[3 * x] = static_cast<std::uint16_t>((b + kHalf) >> kAcrossShift);
-      out[3 * x + 1] = static_cast<std::uint16_t>((g + kHalf) >> kAcrossShift);
-      out[3 * x + 2] = static_cast<std::uint16_t>((r + kHalf) >> kAcrossShift);
-    }
-  }
-
-  // Vertical pass.
-  std::vector<std::int32_t> sums(rowValues);
-  constexpr int kDownShift = kWeightBits + kExtraBits;
-  constexpr std::int32_t kHalf = 1 << (kDownShift - 1);
+  // Row by row, vertical pass first: no intermediate picture, each source row read while hot.
+  const std::size_t sourceValues = static_cast<std::size_t>(sourceWidth) * 3;
+  std::vector<std::int32_t> sums(sourceValues);
+  std::vector<std::uint16_t> column(sourceValues);  // the vertical result, 8 extra bits
+  constexpr int kDownShift = kWeightBits - kExtraBits;
+  constexpr int kAcrossShift = kWeightBits + kExtraBits;
   for (int y = 0; y < size.height; ++y) {
-    std::fill(sums.begin(), sums.end(), kHalf);
     const std::int32_t* weight = down.weights.data() + down.offset[static_cast<std::size_t>(y)];
     const int first = down.first[static_cast<std::size_t>(y)];
-    for (int k = 0; k < down.count[static_cast<std::size_t>(y)]; ++k) {
-      const std::uint16_t* in = middle.data() + rowValues * static_cast<std::size_t>(first + k);
+    const int count = down.count[static_cast<std::size_t>(y)];
+    std::fill(sums.begin(), sums.end(), 1 << (kDownShift - 1));
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t* in = source.Row(first + k);
       const std::int32_t w = weight[k];
-      for (std::size_t i = 0; i < rowValues; ++i) sums[i] += w * in[i];
+      for (std::size_t i = 0; i < sourceValues; ++i) sums[i] += w * in[i];
     }
+    for (std::size_t i = 0; i < sourceValues; ++i) column[i] = static_cast<std::uint16_t>(sums[i] >> kDownShift);
+
     std::uint8_t* out = target.Row(y);
-    for (std::size_t i = 0; i < rowValues; ++i) out[i] = static_cast<std::uint8_t>(std::min(255, sums[i] >> kDownShift));
+    for (int x = 0; x < size.width; ++x) {
+      const std::int32_t* w = across.weights.data() + across.offset[static_cast<std::size_t>(x)];
+      const std::uint16_t* pixel = column.data() + 3 * across.first[static_cast<std::size_t>(x)];
+      constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
+      std::int32_t b = kHalf, g = kHalf, r = kHalf;
+      for (int k = 0; k < across.count[static_cast<std::size_t>(x)]; ++k, pixel += 3) {
+        b += w[k] * pixel[0];
+        g += w[k] * pixel[1];
+        r += w[k] * pixel[2];
+      }
+      out[3 * x] = static_cast<std::uint8_t>(std::min(255, b >> kAcrossShift));
+      out[3 * x + 1] = static_cast<std::uint8_t>(std::min(255, g >> kAcrossShift));
+      out[3 * x + 2] = static_cast<std::uint8_t>(std::min(255, r >> kAcrossShift));
+    }
   }
   return target;
 }
