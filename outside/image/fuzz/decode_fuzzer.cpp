@@ -22,6 +22,17 @@ void Decode(std::span<const std::uint8_t> bytes) {
   const imaging::DecodeLimits limits = FuzzLimits();
 #if defined(FUZZ_FORMAT_BMP)
   try {
+    imaging::ReadBmpSize(bytes, limits);
+  } catch (const imaging::ImageError&) {
+  }
+  // The size a bare BMP pointer declares reads at most the first 70 bytes.
+  if (bytes.size() >= 70) {
+    try {
+      imaging::DeclaredBmpSize(bytes.data(), limits);
+    } catch (const imaging::ImageError&) {
+    }
+  }
+  try {
     imaging::Flatten(imaging::DecodeAs(imaging::PictureFormat::Bmp, bytes, limits), imaging::kWhite);
   } catch (const imaging::ImageError&) {
   }
