@@ -290,7 +290,8 @@ void DecodeRunLength(ByteReader& reader, const Header& header, const Palette& pa
 
 }  // namespace
 
-DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, bool packedDib, const DecodeLimits& limits) {
+DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, BmpLayout layout, const DecodeLimits& limits) {
+  const bool packedDib = layout == BmpLayout::PackedDib;
   ByteReader reader(bytes, packedDib ? "DIB" : "BMP");
   std::optional<std::uint32_t> pixelOffset;
   if (!packedDib) {

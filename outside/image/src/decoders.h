@@ -13,9 +13,10 @@ namespace imaging::detail {
 void CheckPictureSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits,
                       std::string_view format);
 
-// A BMP file ("BM" header), or with packedDib a DIB without the file header (info header,
-// colour table and pixels, as on the clipboard).
-DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, bool packedDib, const DecodeLimits& limits);
+// A BMP file ("BM" header), or a packed DIB: one without the file header (info header, colour
+// table and pixels, as on the clipboard).
+enum class BmpLayout { File, PackedDib };
+DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, BmpLayout layout, const DecodeLimits& limits);
 DecodedPicture DecodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, Size minimum);
 DecodedPicture DecodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 DecodedPicture DecodeTiff(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);

@@ -173,8 +173,8 @@ DecodedPicture DecodeAs(PictureFormat format, std::span<const std::uint8_t> byte
                         Size minimum) {
   if (bytes.size() > limits.maxFileBytes) throw ImageError("picture: the file is larger than allowed");
   switch (format) {
-    case PictureFormat::Bmp: return detail::DecodeBmp(bytes, false, limits);
-    case PictureFormat::Dib: return detail::DecodeBmp(bytes, true, limits);
+    case PictureFormat::Bmp: return detail::DecodeBmp(bytes, detail::BmpLayout::File, limits);
+    case PictureFormat::Dib: return detail::DecodeBmp(bytes, detail::BmpLayout::PackedDib, limits);
     case PictureFormat::Jpeg: return detail::DecodeJpeg(bytes, limits, minimum);
     case PictureFormat::Png: return detail::DecodePng(bytes, limits);
     case PictureFormat::Tiff: return detail::DecodeTiff(bytes, limits);
