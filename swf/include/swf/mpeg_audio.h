@@ -1,7 +1,7 @@
 #pragma once
 // MPEG audio (MPEG-1, MPEG-2 and MPEG-2.5, layers I to III): the frame header, the tables of
 // the standard (ISO/IEC 11172-3 and 13818-3, MPEG-2.5 as MPEG-2), and TMPEGaudio, which finds
-// the first frame of a file and its Xing or VBRI header and derives bit rate, frames and length.
+// the first frame of a file and its Xing, Info or VBRI header and derives bit rate, frames and length.
 
 #include <array>
 #include <cstdint>
@@ -48,10 +48,13 @@ struct MpegFrameData {
   int emphasisId = 2;
 };
 
-// The Xing or VBRI header of a variable-bit-rate file.
+// The Xing or VBRI header of a variable-bit-rate file. Encoders write the Xing header as
+// "Info" into constant-bit-rate files, often in a frame of another bit rate than the audio's
+// (at low rates the header does not fit the audio's frame size), so it is read the same way:
+// without it the length of such files would come out wrong.
 struct MpegVbrData {
   bool found = false;
-  std::string id;  // "Xing" or "VBRI"
+  std::string id;  // "Xing", "Info" or "VBRI"
   std::uint32_t frames = 0;
   std::uint32_t bytes = 0;
 };

@@ -30,7 +30,7 @@ bool ValidLayer(int layerId) noexcept { return layerId >= 1 && layerId <= 3; }
 // Index into the layer dimension of kBitRates: layer I first.
 int LayerIndex(int layerId) noexcept { return 3 - layerId; }
 
-// Where a Xing or VBRI header sits after the frame header: after the side information.
+// Where a Xing (or Info) or VBRI header sits after the frame header: after the side information.
 int VbrHeaderOffset(const MpegFrameData& frame) noexcept {
   const bool mono = frame.modeId == kMpegChannelModeMono;
   if (frame.versionId == kMpegVersion1) return mono ? 21 : 36;
@@ -49,8 +49,9 @@ bool HasText(std::span<const std::uint8_t> bytes, std::size_t at, const char (&t
 MpegVbrData FindVbrHeader(std::span<const std::uint8_t> block, std::size_t framePosition, const MpegFrameData& frame) {
   const std::size_t at = framePosition + static_cast<std::size_t>(VbrHeaderOffset(frame));
   MpegVbrData vbr;
-  if (HasText(block, at, "Xing") && at + 16 <= block.size()) {
-    vbr = {true, "Xing", Be32(block, at + 8), Be32(block, at + 12)};
+  if ((HasText(block, at, "Xing") || HasText(block, at, "Info")) && at + 16 <= block.size()) {
+    vbr = {true, std::string(block.begin() + static_cast<std::ptrdiff_t>(at), block.begin() + static_cast<std::ptrdiff_t>(at) + 4),
+           Be32(block, at + 8), Be32(block, at + 12)};
   } else if (HasText(block, at, "VBRI") && at + 18 <= block.size()) {
     vbr = {true, "VBRI", Be32(block, at + 14), Be32(block, at + 10)};
   }

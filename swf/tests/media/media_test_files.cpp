@@ -1,6 +1,7 @@
 #include "media_test_files.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "swf/bmp_reader.h"
@@ -39,6 +40,11 @@ void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::array<std::uint8_t, 4> FrameHeader(int versionId, int layerId, int bitRateId, int sampleRateId, bool padding,
@@ -139,10 +145,12 @@ Bytes BmpFile(const BmpSpec& spec) {
 
 namespace {
 
+// A field of bits widened to 8 bits by repeating its high bits below it.
 std::uint8_t Scaled(std::uint32_t value, int bits) {
-  if (bits <= 0) return 0;
-  const std::uint32_t max = (std::uint32_t{1} << bits) - 1;
-  return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
+  if (bits <= 0 || bits > 8) return 0;
+  std::uint32_t wide = value << (8 - bits);
+  for (int filled = bits; filled < 8; filled += bits) wide |= wide >> filled;
+  return static_cast<std::uint8_t>(wide);
 }
 
 }  // namespace
@@ -161,9 +169,10 @@ Bytes ToRgba(const swf::TBMPReader& bitmap) {
         case 1:
         case 4:
         case 8: {
-          int index = row[xs];
+          int index = 0;
           if (bitmap.BitCount() == 1) index = row[xs / 8] >> (7 - x % 8) & 1;
-          if (bitmap.BitCount() == 4) index = x % 2 == 0 ? row[xs / 2] >> 4 : row[xs / 2] & 15;
+          else if (bitmap.BitCount() == 4) index = x % 2 == 0 ? row[xs / 2] >> 4 : row[xs / 2] & 15;
+          else index = row[xs];
           const auto& entry = bitmap.Colors()[static_cast<std::size_t>(index)];
           put(entry.red, entry.green, entry.blue, 255);
           break;
