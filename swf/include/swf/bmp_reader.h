@@ -61,9 +61,10 @@ struct DibBitmap {
 
 class TBMPReader {
  public:
-  // Limits on what the reader allocates: each side, and the pixel memory as a whole.
+  // Limits on what the reader allocates: each side, and the pixel memory as a whole (4096 x
+  // 4096 pixels of 32 bits; the pictures the library embeds from BMP files are far smaller).
   static constexpr std::int32_t kMaxDimension = 16384;
-  static constexpr std::uint64_t kMaxImageBytes = std::uint64_t{256} << 20;
+  static constexpr std::uint64_t kMaxImageBytes = std::uint64_t{64} << 20;
 
   // A new reader: header size 40, planes 1, everything else 0, no bitmap.
   TBMPReader() = default;
@@ -75,8 +76,8 @@ class TBMPReader {
   ~TBMPReader() = default;
 
   // Reads a BMP file. Throws std::system_error when it cannot be opened or read and MediaError
-  // when its contents are not a usable BMP; the reader is then cleared. Truncated pixel data is
-  // read as far as it goes (the rest stays 0).
+  // when its contents are not a usable BMP; the reader is then cleared. Plain pixel data cut
+  // short is read as far as it goes (the rest stays 0), when at least half of it is there.
   void LoadFromFile(const std::filesystem::path& fileName);
   void LoadFromStream(const MediaInput& stream);
   // Copies a bitmap given by its information block and pixels (RLE pixels are decoded).
@@ -127,6 +128,7 @@ class TBMPReader {
   void DecodeRle(const MediaInput& input, std::uint64_t offset, bool rle4);
   void FlipRows() noexcept;
   void CopyFrom(const TBMPReader& other);
+  void CopyFormatFrom(const TBMPReader& other) noexcept;
   int CountOneBit();
   int CountAndPackIndexed();
 

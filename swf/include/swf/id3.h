@@ -13,7 +13,7 @@ namespace swf {
 
 class TID3v1 {
  public:
-  TID3v1() { ResetData(); }
+  TID3v1() = default;
 
   // Resets, then reads the last 128 bytes. False when the file cannot be opened or read,
   // a file shorter than 128 bytes included; true otherwise, with the fields filled when the tag
@@ -44,7 +44,7 @@ class TID3v1 {
 
 class TID3v2 {
  public:
-  TID3v2() { ResetData(); }
+  TID3v2() = default;
 
   // Resets, then reads the 10-byte header and, for a version 3 tag, the text frames. False when
   // the file cannot be opened or fewer than 10 bytes could be read; true otherwise. Frames that

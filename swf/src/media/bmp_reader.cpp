@@ -80,6 +80,17 @@ struct BmpFileHeader {
   std::uint32_t pixelOffset = 0;
 };
 
+// The bytes of uncompressed pixel data a header declares; 0 when its size is out of range (the
+// format checks refuse it then).
+std::uint64_t DeclaredImageBytes(const BitmapInfoHeader& header) noexcept {
+  const std::int64_t rows = std::abs(std::int64_t{header.height});
+  if (header.width < 1 || header.width > TBMPReader::kMaxDimension || rows > TBMPReader::kMaxDimension ||
+      !ValidBitCount(header.bitCount)) {
+    return 0;
+  }
+  return (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4 * static_cast<std::uint64_t>(rows);
+}
+
 BmpFileHeader ReadBmpHeader(const MediaInput& input) {
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(input.Size(), kMaxHeaderBytes)));
   head.resize(input.ReadAt(0, head));
@@ -150,13 +161,7 @@ TBMPReader::TBMPReader(TBMPReader&& other) noexcept { *this = std::move(other); 
 TBMPReader& TBMPReader::operator=(TBMPReader&& other) noexcept {
   if (this == &other) return *this;
   const bool owned = other.pixels_.data() == other.ownedPixels_.data();
-  info_ = other.info_;
-  rowCount_ = other.rowCount_;
-  bytesPerRow_ = other.bytesPerRow_;
-  paddingBytes_ = other.paddingBytes_;
-  blueBits_ = other.blueBits_;
-  greenBits_ = other.greenBits_;
-  redBits_ = other.redBits_;
+  CopyFormatFrom(other);
   ownedPixels_ = std::move(other.ownedPixels_);
   pixels_ = owned ? std::span<std::uint8_t>(ownedPixels_) : other.pixels_;
   other.Clear();
@@ -165,6 +170,12 @@ TBMPReader& TBMPReader::operator=(TBMPReader&& other) noexcept {
 
 void TBMPReader::CopyFrom(const TBMPReader& other) {
   std::vector<std::uint8_t> pixels(other.pixels_.begin(), other.pixels_.end());
+  CopyFormatFrom(other);
+  ownedPixels_ = std::move(pixels);
+  pixels_ = ownedPixels_;
+}
+
+void TBMPReader::CopyFormatFrom(const TBMPReader& other) noexcept {
   info_ = other.info_;
   rowCount_ = other.rowCount_;
   bytesPerRow_ = other.bytesPerRow_;
@@ -172,8 +183,6 @@ void TBMPReader::CopyFrom(const TBMPReader& other) {
   blueBits_ = other.blueBits_;
   greenBits_ = other.greenBits_;
   redBits_ = other.redBits_;
-  ownedPixels_ = std::move(pixels);
-  pixels_ = ownedPixels_;
 }
 
 void TBMPReader::Clear() noexcept {
@@ -299,6 +308,18 @@ void TBMPReader::LoadFromFile(const std::filesystem::path& fileName) {
 void TBMPReader::LoadFromStream(const MediaInput& stream) {
   try {
     const BmpFileHeader file = ReadBmpHeader(stream);
+    const std::uint32_t compression = file.info.header.compression;
+    if (compression != kBmpRle8 && compression != kBmpRle4) {
+      // A file cut short still shows what it holds, but a few bytes that declare a huge bitmap
+      // are refused before the bitmap is made.
+      const std::uint64_t present = stream.Size() - file.pixelOffset;
+      const std::uint64_t declared = DeclaredImageBytes(file.info.header);
+      if (present < declared / 2) {
+        throw MediaError("BMP pixel data holds " + std::to_string(present) + " of " + std::to_string(declared) +
+                             " bytes",
+                         file.pixelOffset);
+      }
+    }
     LoadFromInfo(file.info);
     ReadPixels(stream, file.pixelOffset, file.info.header.compression, file.info.header.height < 0);
   } catch (...) {

@@ -53,17 +53,7 @@ bool Guarded(Read read) noexcept {
 
 }  // namespace
 
-void TID3v1::ResetData() noexcept {
-  exists_ = false;
-  versionId_ = 0;
-  title_.clear();
-  artist_.clear();
-  album_.clear();
-  year_.clear();
-  comment_.clear();
-  track_ = 0;
-  genreId_ = 255;
-}
+void TID3v1::ResetData() noexcept { *this = TID3v1(); }
 
 bool TID3v1::ReadFromFile(const std::filesystem::path& fileName) noexcept {
   ResetData();
@@ -90,18 +80,7 @@ bool TID3v1::ReadFrom(const MediaInput& input) noexcept {
   });
 }
 
-void TID3v2::ResetData() noexcept {
-  exists_ = false;
-  versionId_ = 0;
-  size_ = 0;
-  title_.clear();
-  artist_.clear();
-  album_.clear();
-  year_.clear();
-  genre_.clear();
-  comment_.clear();
-  track_ = 0;
-}
+void TID3v2::ResetData() noexcept { *this = TID3v2(); }
 
 bool TID3v2::ReadFromFile(const std::filesystem::path& fileName) noexcept {
   ResetData();

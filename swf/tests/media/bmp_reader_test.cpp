@@ -196,10 +196,15 @@ TEST(BmpReader, PaletteStopsWhereThePixelsStart) {
 }
 
 TEST(BmpReader, TruncatedPixelDataLeavesTheRestBlack) {
-  const TBMPReader reader = Load({.width = 4, .height = 3, .bitCount = 24, .pixels = Bytes(12 + 5, 0x40)});
-  EXPECT_EQ(RowBytes(reader, 0), Bytes(12, 0x40));
-  EXPECT_EQ(RowBytes(reader, 1), (Bytes{0x40, 0x40, 0x40, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(RowBytes(reader, 2), Bytes(12, 0));
+  const TBMPReader reader = Load({.width = 4, .height = 4, .bitCount = 24, .pixels = Bytes(24 + 5, 0x40)});
+  EXPECT_EQ(RowBytes(reader, 1), Bytes(12, 0x40));
+  EXPECT_EQ(RowBytes(reader, 2), (Bytes{0x40, 0x40, 0x40, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(RowBytes(reader, 3), Bytes(12, 0));
+  // Less than half of the rows: refused before a bitmap is made.
+  TBMPReader reader2;
+  EXPECT_THROW(reader2.LoadFromStream(MediaMemoryInput(media_test::BmpFile({.width = 4, .height = 4, .bitCount = 24,
+                                                                            .pixels = Bytes(23, 0x40)}))),
+               swf::MediaError);
 }
 
 TEST(BmpReader, RunLengthEightBit) {
@@ -273,7 +278,8 @@ TEST(BmpReader, HostileHeadersAreClearErrors) {
       {"negative width", {.width = -3, .pixels = pixels}},
       {"height 0", {.height = 0, .pixels = pixels}},
       {"height INT32_MIN", {.height = std::numeric_limits<std::int32_t>::min(), .pixels = pixels}},
-      {"too many bytes", {.width = 16384, .height = 16384, .bitCount = 32, .pixels = pixels}},
+      {"too many bytes", {.width = 16384, .height = 4097, .bitCount = 8, .compression = swf::kBmpRle8, .pixels = pixels}},
+      {"a few bytes declaring a huge bitmap", {.width = 8199, .height = 8453, .bitCount = 24, .pixels = pixels}},
       {"7 bits per pixel", {.bitCount = 7, .pixels = pixels}},
       {"0 bits per pixel (JPEG or PNG inside)", {.bitCount = 0, .compression = 4, .pixels = pixels}},
       {"compression 4", {.bitCount = 24, .compression = 4, .pixels = pixels}},
