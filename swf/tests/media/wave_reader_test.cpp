@@ -69,6 +69,14 @@ TEST(WaveReader, DataChunkIsCutToTheFile) {
   const TWaveReader wave(MediaMemoryInput(file), SoundFileKind::Wav);
   EXPECT_EQ(wave.DataSize(), 400u);
   EXPECT_EQ(wave.SampleCount(), 100u);
+
+  // A file written to a pipe keeps the placeholder sizes 0xFFFFFFFF.
+  Bytes streamed = media_test::WavFile({.data = Bytes(1000, 0)});
+  std::fill_n(streamed.begin() + 4, 4, 0xFF);
+  std::fill_n(streamed.begin() + 40, 4, 0xFF);
+  const TWaveReader piped(MediaMemoryInput(streamed), SoundFileKind::Wav);
+  EXPECT_EQ(piped.DataSize(), 1000u);
+  EXPECT_EQ(piped.SampleCount(), 250u);
 }
 
 // Zero channels, bits or rate would divide by zero: each is a clear error instead.
