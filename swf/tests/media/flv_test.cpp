@@ -91,7 +91,7 @@ TEST(FlvHolder, DamagedOrForeignFiles) {
   PutTag(file, 9, 0, VideoData(1, 3, 1, 20));
   PutTag(file, 9, 0, Bytes{});  // an empty tag has no flags byte: skipped
   PutTag(file, 9, 40, VideoData(2, 3, 2, 20));
-  file.resize(file.size() - 10);  // the last tag is cut off
+  file.erase(file.end() - 10, file.end());  // the last tag is cut off
   const FlvHolder holder = Load(file);
   EXPECT_EQ(holder.VideoCount(), 1);
   EXPECT_EQ(holder.VideoCodec(), 3);
