@@ -26,12 +26,18 @@ std::uint32_t IdManager::MakeNewId() {
     }
     if (id == 0) return 0;
   }
-  ids_.insert(id);
+  ids_.emplace_hint(ids_.end(), id);  // usually the new largest id: no search
   DebugOutput(u"MakeNewID %d\r\n", static_cast<int>(id));
   return id;
 }
 
-bool IdManager::Reserve(std::uint32_t id) { return id != 0 && ids_.insert(id).second; }
+bool IdManager::Reserve(std::uint32_t id) {
+  if (id == 0) return false;
+  // Ids read from a file usually rise: the hint makes each insertion cheap.
+  const std::size_t before = ids_.size();
+  ids_.emplace_hint(ids_.end(), id);
+  return ids_.size() != before;
+}
 
 void IdManager::Erase(std::uint32_t id) {
   DebugOutput(u"EraseID %d\r\n", static_cast<int>(id));

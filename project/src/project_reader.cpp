@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstring>
 
 #include "base64.h"
@@ -47,8 +48,10 @@ class Reader {
 
   bool Read(std::span<const std::byte> bytes) {
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_auto);
+    // Texts made only of blanks are kept; the layout between elements is not. Text is stored in
+    // its element, which keeps the document small.
+    constexpr unsigned kOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+    const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_auto);
     if (!parsed) {
       Log(u"Failed to ProjectFile::Load [%s] IXMLDOMDocument load fail.\r\n");
       Log(u"ProjectFile::Load [%s]: not well-formed XML (%hs at byte %lld)", parsed.description(),
@@ -118,13 +121,26 @@ class Reader {
     return text;
   }
 
-  // The text of an element: its own text and CDATA children, in order.
-  std::u16string Text(pugi::xml_node node, std::size_t limit = kMaxTextCharsRead) {
-    std::string utf8;
+  // The text of an element (UTF-8): its own text and CDATA children, in order.
+  static std::string TextUtf8(pugi::xml_node node) {
+    std::string utf8 = node.value();  // the first text, stored in the element itself
     for (pugi::xml_node child : node.children()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) utf8 += child.value();
     }
-    return Value(utf8, limit);
+    return utf8;
+  }
+
+  std::u16string Text(pugi::xml_node node, std::size_t limit = kMaxTextCharsRead) { return Value(TextUtf8(node), limit); }
+
+  // A number's text, without allocating: numbers are short and ASCII, so their first 64
+  // characters are read and anything else ends the number.
+  static std::u16string_view NumberText(const char* utf8, std::array<char16_t, 64>& buffer) {
+    std::size_t length = 0;
+    for (; length < buffer.size() && utf8[length] != '\0'; ++length) {
+      const auto byte = static_cast<unsigned char>(utf8[length]);
+      buffer[length] = byte < 0x80 ? static_cast<char16_t>(byte) : u'?';
+    }
+    return {buffer.data(), length};
   }
 
   std::u16string NormalizedText(pugi::xml_node node) { return NormalizeLineBreaks(Text(node)); }
@@ -132,20 +148,21 @@ class Reader {
   std::u16string Attribute(pugi::xml_attribute attribute) { return Value(attribute.value(), kMaxTextCharsRead); }
 
   template <typename T, typename Parse>
-  void ReadAttribute(pugi::xml_node node, const char* name, T& value, Parse parse) {
-    if (const pugi::xml_attribute attribute = node.attribute(name)) value = parse(Attribute(attribute));
+  static void ReadNumber(pugi::xml_node node, const char* name, T& value, Parse parse) {
+    std::array<char16_t, 64> buffer;
+    if (const pugi::xml_attribute attribute = node.attribute(name)) value = parse(NumberText(attribute.value(), buffer));
   }
-  void ReadInt(pugi::xml_node node, const char* name, std::int32_t& value) {
-    ReadAttribute(node, name, value, [](std::u16string_view text) { return platform::LeadingInt(text); });
+  static void ReadInt(pugi::xml_node node, const char* name, std::int32_t& value) {
+    ReadNumber(node, name, value, [](std::u16string_view text) { return platform::LeadingInt(text); });
   }
-  void ReadDouble(pugi::xml_node node, const char* name, double& value) {
-    ReadAttribute(node, name, value, [](std::u16string_view text) { return platform::LeadingDouble(text); });
+  static void ReadDouble(pugi::xml_node node, const char* name, double& value) {
+    ReadNumber(node, name, value, [](std::u16string_view text) { return platform::LeadingDouble(text); });
   }
-  void ReadColor(pugi::xml_node node, const char* name, std::int32_t& value) {
-    ReadAttribute(node, name, value, [](std::u16string_view text) { return static_cast<std::int32_t>(LeadingHex(text)); });
+  static void ReadColor(pugi::xml_node node, const char* name, std::int32_t& value) {
+    ReadNumber(node, name, value, [](std::u16string_view text) { return static_cast<std::int32_t>(LeadingHex(text)); });
   }
   void ReadNormalized(pugi::xml_node node, const char* name, std::u16string& value) {
-    ReadAttribute(node, name, value, [](std::u16string_view text) { return NormalizeLineBreaks(text); });
+    if (const pugi::xml_attribute attribute = node.attribute(name)) value = NormalizeLineBreaks(Attribute(attribute));
   }
   template <std::size_t N>
   void ReadList(pugi::xml_node node, const char* name, std::array<std::int32_t, N>& values) {
@@ -247,7 +264,7 @@ class Reader {
 
   BaseElement* AppendElement(pugi::xml_node node, std::int32_t layer, ElementType type) {
     std::uint32_t id = 0;
-    ReadAttribute(node, "id", id, [](std::u16string_view text) { return LeadingUnsigned(text); });
+    ReadNumber(node, "id", id, [](std::u16string_view text) { return LeadingUnsigned(text); });
     BaseElement* element = project_.InsertElement(layer, type, nullptr, id);
     double begin = 0.0;
     double end = 0.0;
@@ -280,10 +297,7 @@ class Reader {
   AudioValue ReadDubbing(pugi::xml_node node) {
     AudioValue dubbing;
     ReadSoundAttributes(node, dubbing);
-    std::string utf8;
-    for (pugi::xml_node child : node.children()) {
-      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) utf8 += child.value();
-    }
+    const std::string utf8 = TextUtf8(node);
     const std::u16string text = platform::ToUtf16(utf8);
     if (text.empty()) return dubbing;
     if (!IsBase64(text)) {
@@ -366,13 +380,17 @@ class Reader {
   }
 
   // Export numbers are written as unsigned 32-bit values; a signed one reads the same.
-  std::int32_t ExportNumber(pugi::xml_node node) { return static_cast<std::int32_t>(LeadingUnsigned(Text(node))); }
+  static std::int32_t ExportNumber(pugi::xml_node node) {
+    std::array<char16_t, 64> buffer;
+    return static_cast<std::int32_t>(LeadingUnsigned(NumberText(TextUtf8(node).c_str(), buffer)));
+  }
 
   void ReadExport(pugi::xml_node node) {
     project_.SetBackgroundMusic(NormalizedText(node.child("background_music")));
     ExportSettings settings{5, 5, 640, 480, 15, 0, kExportSwf, 0xFFFFFF, 1, 0};
     if (const pugi::xml_node color = node.child("background_color")) {
-      settings.background_color = static_cast<std::int32_t>(LeadingHex(Text(color)));
+      std::array<char16_t, 64> buffer;
+      settings.background_color = static_cast<std::int32_t>(LeadingHex(NumberText(TextUtf8(color).c_str(), buffer)));
     }
     if (const pugi::xml_node size = node.child("slide_size")) {
       if (const pugi::xml_node width = size.child("width")) settings.width = ExportNumber(width);

@@ -15,6 +15,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "base64.h"
 #include "elements.h"
 #include "platform/files.h"
@@ -32,7 +34,13 @@ constexpr char kDeclaration[] = "version='1.0' encoding='UTF-16'";
 constexpr const char* kBeforeChild[] = {"", "\r\n\t", "\r\n\t\t", "\r\n\t\t\t"};
 constexpr const char* kAfterChildren[] = {"", "\r\n", "\r\n\t", "\r\n\t\t"};
 
-std::string XmlText(std::u16string_view text) { return platform::ToUtf8(platform::StripXmlForbidden(text)); }
+std::string XmlText(std::u16string_view text) {
+  // Most texts hold nothing XML forbids; only the others are copied to strip it.
+  const bool clean = std::none_of(text.begin(), text.end(), [](char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c >= 0xD800;
+  });
+  return platform::ToUtf8(clean ? text : platform::StripXmlForbidden(text));
+}
 
 // Appends a child element at depth (1 = child of the root), preceded by its layout text.
 pugi::xml_node AddChild(pugi::xml_node parent, const char* name, int depth) {
