@@ -146,9 +146,9 @@ void PDGetPreludeData(ProjectData* project, PreludeData* data) {
 void PDSetPreludeData(ProjectData* project, const PreludeData* data) {
   GuardVoid(u"PDSetPreludeData", [&] {
     if (!project || !data) return;
-    project->SetTitleItem(TextValue::FromRecord(data->title));
-    project->SetPrelude({std::u16string(ArrayText(data->template_)), TextValue::FromRecord(data->director),
-                         TextValue::FromRecord(data->starring), TextValue::FromRecord(data->motive)});
+    project->SetTitleAndPrelude(TextValue::FromRecord(data->title),
+                                {std::u16string(ArrayText(data->template_)), TextValue::FromRecord(data->director),
+                                 TextValue::FromRecord(data->starring), TextValue::FromRecord(data->motive)});
   });
 }
 

@@ -141,6 +141,7 @@ BaseElement* ProjectData::Create(std::int32_t layer, std::int32_t type, std::uin
   const auto layerIndex = static_cast<std::size_t>(layer);
   if (layers_.size() <= layerIndex) layers_.resize(layerIndex + 1);
   if (type != kPhotoElement && type != kTextElement) return nullptr;
+  InUseScope inUse(*this);
 
   // Ids an element brings with it are kept unless another element holds them already.
   const std::uint32_t newId = id != 0 && ids_.Reserve(id) ? id : ids_.MakeNewId();
@@ -234,6 +235,7 @@ bool ProjectData::MoveElementBehind(std::int32_t layer, BaseElement* element, co
 void ProjectData::ApplyTransition(BaseElement* element, const TransParam* transition, Announce announce,
                                   AdjustTimes adjust) {
   if (!Contains(element) || !element->AsImage()) return;
+  InUseScope inUse(*this);
   ImageElement& photo = *element->AsImage();
   const std::intptr_t handle = photo.Handle();
   ImageElement* previous = nullptr;
@@ -330,6 +332,12 @@ void ProjectData::SetPrelude(projara::PreludeValue value) {
   Notify(PFN_TITLE_CHANGED, SettingsHandle());
 }
 
+void ProjectData::SetTitleAndPrelude(TextValue title, projara::PreludeValue value) {
+  InUseScope inUse(*this);
+  SetTitleItem(std::move(title));
+  SetPrelude(std::move(value));
+}
+
 void ProjectData::SetEndTitle(projara::EndTitleValue value) {
   endTitle_ = std::move(value);
   Notify(PFN_TITLE_CHANGED);
@@ -396,6 +404,7 @@ void ProjectData::InsertImages(const char16_t* const* paths, std::int32_t count,
 
 void ProjectData::CopyFrom(const ProjectData& source) {
   if (&source == this) return;
+  InUseScope inUse(*this);
   ClearElements();
   ids_ = source.ids_;  // after the clearing, which erases the destination's own ids
   title_ = source.title_;

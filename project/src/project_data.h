@@ -66,6 +66,10 @@ class ProjectData {
   ProjectObserver* Observer() const { return observer_; }
   // Makes the project and all its elements announce nothing from now on.
   void DetachObserver();
+  // True while one of the project's operations that announce several steps runs. A receiver of
+  // those announcements may replace the project (PFLoad); its owner must then keep it alive
+  // until it is no longer in use.
+  bool InUse() const { return activeCalls_ > 0; }
 
   // ---- Layers and elements. Layer numbers and indexes out of range never reach an element.
   std::int32_t LayerCount() const { return static_cast<std::int32_t>(layers_.size()); }
@@ -121,6 +125,8 @@ class ProjectData {
   void SetTemplate(projara::TemplateValue value);  // PFN_TITLE_CHANGED (export settings)
   const projara::PreludeValue& Prelude() const { return prelude_; }
   void SetPrelude(projara::PreludeValue value);    // PFN_TITLE_CHANGED (export settings)
+  // The title item and then the prelude, each announced as above.
+  void SetTitleAndPrelude(projara::TextValue title, projara::PreludeValue value);
   const projara::EndTitleValue& EndTitle() const { return endTitle_; }
   void SetEndTitle(projara::EndTitleValue value);  // PFN_TITLE_CHANGED (0)
 
@@ -157,6 +163,18 @@ class ProjectData {
   void Dump() const;
 
  private:
+  // Marks the project in use for the lifetime of the object.
+  class InUseScope {
+   public:
+    explicit InUseScope(ProjectData& project) : project_(project) { ++project_.activeCalls_; }
+    ~InUseScope() { --project_.activeCalls_; }
+    InUseScope(const InUseScope&) = delete;
+    InUseScope& operator=(const InUseScope&) = delete;
+
+   private:
+    ProjectData& project_;
+  };
+
   void Notify(int code, std::intptr_t data = 0) const;
   std::intptr_t SettingsHandle() const { return reinterpret_cast<std::intptr_t>(&exportSettings_); }
   // The element's index when it is in that layer.
@@ -195,4 +213,5 @@ class ProjectData {
   projara::PreludeValue prelude_;
   projara::EndTitleValue endTitle_;
   std::vector<projara::AudioValue> music_;
+  int activeCalls_ = 0;
 };

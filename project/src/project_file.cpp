@@ -58,7 +58,7 @@ void ProjectFile::OnNotify(int code, std::intptr_t data) {
   struct Leave {
     ProjectFile& file;
     ~Leave() {
-      if (--file.deliveryDepth_ == 0) file.retired_.clear();
+      if (--file.deliveryDepth_ == 0) file.FreeIdleRetired();
     }
   } leave{*this};
   // Receivers may register or unregister windows while a message is delivered.
@@ -72,10 +72,14 @@ void ProjectFile::OnNotify(int code, std::intptr_t data) {
 
 void ProjectFile::ReplaceProject() {
   std::unique_ptr<ProjectData> old = std::exchange(data_, std::make_unique<ProjectData>(this));
-  if (deliveryDepth_ > 0) {
+  if (old->InUse()) {
     old->DetachObserver();
     retired_.push_back(std::move(old));
   }
+}
+
+void ProjectFile::FreeIdleRetired() {
+  std::erase_if(retired_, [](const std::unique_ptr<ProjectData>& project) { return !project->InUse(); });
 }
 
 bool ProjectFile::CreateNewFile(std::u16string_view path, std::u16string_view title) {
@@ -94,6 +98,7 @@ bool ProjectFile::CreateNewFile(std::u16string_view path, std::u16string_view ti
 bool ProjectFile::Load(std::u16string_view path) {
   const std::u16string file(path);
   projara::DebugTrace(u"PFLoad [%s]\r\n", file.c_str());
+  FreeIdleRetired();
   bool loaded = false;
   {
     NotificationsOff quiet(*this);

@@ -58,10 +58,11 @@ class ProjectFile final : public ProjectObserver {
   void SetNotificationsOn(bool on) { notify_ = on; }
 
  private:
-  // Replaces the project by a new, empty one. During a notification the old project is kept
-  // (detached from this object) until the outermost notification has been delivered, since the
-  // code that announced it may still be running.
+  // Replaces the project by a new, empty one. An old project that is still in use (a receiver
+  // replaced it while it announced a step) is detached and kept until it is idle.
   void ReplaceProject();
+  // Frees the replaced projects that are no longer in use.
+  void FreeIdleRetired();
   std::uint64_t WriteTo(std::u16string_view path);
 
   std::unique_ptr<ProjectData> data_;
@@ -70,5 +71,5 @@ class ProjectFile final : public ProjectObserver {
   ProjectObserver* secondary_ = nullptr;
   bool notify_ = true;
   int deliveryDepth_ = 0;
-  std::vector<std::unique_ptr<ProjectData>> retired_;
+  std::vector<std::unique_ptr<ProjectData>> retired_;  // replaced projects still in use
 };
