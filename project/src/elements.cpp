@@ -101,15 +101,13 @@ void ImageElement::AddCaption(projara::TextValue caption) {
 }
 
 bool ImageElement::DeleteCaption(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= captions_.size()) return false;
-  captions_.erase(captions_.begin() + index);
+  if (!projara::EraseAt(captions_, index)) return false;
   Notify(PFN_INTEREST_TEXT_CHANGED);
   return true;
 }
 
 bool ImageElement::ModifyCaption(std::int32_t index, projara::TextValue caption) {
-  if (index < 0 || static_cast<std::size_t>(index) >= captions_.size()) return false;
-  captions_[static_cast<std::size_t>(index)] = std::move(caption);
+  if (!projara::ReplaceAt(captions_, index, std::move(caption))) return false;
   Notify(PFN_INTEREST_TEXT_CHANGED);
   return true;
 }

@@ -169,4 +169,18 @@ namespace projara {
 template <typename T>
 bool MoveInFront(std::vector<T>& items, std::int32_t index, std::int32_t before);
 
+// Removes or replaces items[index]; false, and nothing changed, for an index out of range.
+template <typename T>
+bool EraseAt(std::vector<T>& items, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return false;
+  items.erase(items.begin() + index);
+  return true;
+}
+template <typename T>
+bool ReplaceAt(std::vector<T>& items, std::int32_t index, T item) {
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return false;
+  items[static_cast<std::size_t>(index)] = std::move(item);
+  return true;
+}
+
 }  // namespace projara

@@ -366,15 +366,13 @@ void ProjectData::AddMusic(AudioValue item) {
 }
 
 bool ProjectData::DeleteMusic(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= music_.size()) return false;
-  music_.erase(music_.begin() + index);
+  if (!projara::EraseAt(music_, index)) return false;
   Notify(PFN_BKGND_MUSIC_CHANGED);
   return true;
 }
 
 bool ProjectData::ModifyMusic(std::int32_t index, AudioValue item) {
-  if (index < 0 || static_cast<std::size_t>(index) >= music_.size()) return false;
-  music_[static_cast<std::size_t>(index)] = std::move(item);
+  if (!projara::ReplaceAt(music_, index, std::move(item))) return false;
   Notify(PFN_BKGND_MUSIC_CHANGED);
   return true;
 }

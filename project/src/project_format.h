@@ -15,6 +15,9 @@ class ProjectData;
 
 namespace projara {
 
+// The attributes of a text item's style bits, bit 0 first.
+inline constexpr const char* kStyleAttributes[] = {"bold", "italic", "smooth", "shadow", "underline", "strike"};
+
 // The bytes of the project's file. Characters XML 1.0 cannot hold are left out, so every file
 // written can be read back.
 std::string WriteProjectDocument(const ProjectData& project);

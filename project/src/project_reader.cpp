@@ -83,29 +83,22 @@ class Reader {
   }
 
   void LogLosses() {
-    if (cutTexts_ > 0) {
-      Log(u"ProjectFile::Load [%s]: %d texts longer than %d characters were cut", cutTexts_, static_cast<int>(kMaxTextCharsRead));
-    }
-    if (droppedLayers_) Log(u"ProjectFile::Load [%s]: only the first %d layers were read", kMaxLayers);
-    if (droppedElements_ > 0) {
-      Log(u"ProjectFile::Load [%s]: %d elements beyond the first %d were left out", droppedElements_,
-          static_cast<int>(kMaxElementsRead));
-    }
-    if (droppedFilters_ > 0) {
-      Log(u"ProjectFile::Load [%s]: %d photo filters beyond %d per photo were left out", droppedFilters_,
-          static_cast<int>(kMaxFiltersRead));
-    }
-    if (droppedCaptions_ > 0) {
-      Log(u"ProjectFile::Load [%s]: %d captions beyond %d per photo were left out", droppedCaptions_,
-          static_cast<int>(kMaxCaptionsRead));
-    }
-    if (droppedMusic_ > 0) {
-      Log(u"ProjectFile::Load [%s]: %d music items beyond the first %d were left out", droppedMusic_,
-          static_cast<int>(kMaxMusicItemsRead));
-    }
-    if (droppedNarrations_ > 0) {
-      Log(u"ProjectFile::Load [%s]: %d narrations larger than %d bytes were left out", droppedNarrations_,
-          static_cast<int>(kMaxNarrationBytes));
+    struct Loss {
+      int count;
+      const char16_t* format;  // the path, the count, the limit
+      std::size_t limit;
+    };
+    const Loss losses[] = {
+        {cutTexts_, u"ProjectFile::Load [%s]: %d texts longer than %d characters were cut", kMaxTextCharsRead},
+        {droppedLayers_, u"ProjectFile::Load [%s]: %d layers beyond the first %d were left out", kMaxLayers},
+        {droppedElements_, u"ProjectFile::Load [%s]: %d elements beyond the first %d were left out", kMaxElementsRead},
+        {droppedFilters_, u"ProjectFile::Load [%s]: %d photo filters beyond %d per photo were left out", kMaxFiltersRead},
+        {droppedCaptions_, u"ProjectFile::Load [%s]: %d captions beyond %d per photo were left out", kMaxCaptionsRead},
+        {droppedMusic_, u"ProjectFile::Load [%s]: %d music items beyond the first %d were left out", kMaxMusicItemsRead},
+        {droppedNarrations_, u"ProjectFile::Load [%s]: %d narrations larger than %d bytes were left out", kMaxNarrationBytes},
+    };
+    for (const Loss& loss : losses) {
+      if (loss.count > 0) Log(loss.format, loss.count, static_cast<int>(loss.limit));
     }
   }
 
@@ -169,8 +162,8 @@ class Reader {
     if (const pugi::xml_attribute attribute = node.attribute(name)) ReadIntList(Attribute(attribute), values);
   }
 
-  // The project title: no area and no style bits; its text as the document gives it.
-  TextValue ReadTitle(pugi::xml_node node) {
+  // The attributes a text item shares with the project title.
+  TextValue ReadTitleAttributes(pugi::xml_node node) {
     TextValue item;
     ReadInt(node, "align", item.align);
     ReadInt(node, "valign", item.valign);
@@ -179,24 +172,22 @@ class Reader {
     ReadColor(node, "font_color", item.fontColor);
     ReadInt(node, "font_size", item.fontSize);
     ReadNormalized(node, "effect", item.effect);
+    return item;
+  }
+
+  // The project title: no area and no style bits; its text as the document gives it.
+  TextValue ReadTitle(pugi::xml_node node) {
+    TextValue item = ReadTitleAttributes(node);
     item.text = Text(node);
     return item;
   }
 
   TextValue ReadTextItem(pugi::xml_node node) {
-    TextValue item;
-    ReadInt(node, "align", item.align);
-    ReadInt(node, "valign", item.valign);
-    ReadInt(node, "depth", item.depth);
-    ReadNormalized(node, "font_name", item.fontName);
-    ReadColor(node, "font_color", item.fontColor);
-    ReadInt(node, "font_size", item.fontSize);
-    ReadNormalized(node, "effect", item.effect);
+    TextValue item = ReadTitleAttributes(node);
     ReadList(node, "area", item.area);
-    const char* const styleNames[] = {"bold", "italic", "smooth", "shadow", "underline", "strike"};
-    for (int bit = 0; bit < 6; ++bit) {
+    for (std::size_t bit = 0; bit < std::size(kStyleAttributes); ++bit) {
       std::int32_t set = 0;
-      ReadInt(node, styleNames[bit], set);
+      ReadInt(node, kStyleAttributes[bit], set);
       if (set != 0) item.style |= 1 << bit;
     }
     item.text = NormalizedText(node);
@@ -240,8 +231,8 @@ class Reader {
       if (node.type() != pugi::node_element || !NameIs(node.name(), "layer")) continue;
       if (!HasElementChild(node)) return;
       if (layer >= kMaxLayers) {
-        droppedLayers_ = true;
-        return;
+        ++droppedLayers_;
+        continue;
       }
       for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_element) continue;
@@ -414,7 +405,7 @@ class Reader {
   const LogLineFn& log_;
   std::size_t elementsRead_ = 0;
   int droppedElements_ = 0;
-  bool droppedLayers_ = false;
+  int droppedLayers_ = 0;
   int droppedFilters_ = 0;
   int droppedCaptions_ = 0;
   int droppedMusic_ = 0;

@@ -88,17 +88,22 @@ void WriteTextItem(pugi::xml_node node, const TextValue& item) {
   AddInt(node, "font_size", item.fontSize);
   AddAttribute(node, "area", FormatIntList(item.area));
   AddInt(node, "depth", item.depth);
-  const char* const styleNames[] = {"bold", "italic", "smooth", "shadow", "underline", "strike"};
-  for (int bit = 0; bit < 6; ++bit) AddAttribute(node, styleNames[bit], std::string((item.style >> bit) & 1 ? "1" : "0"));
+  for (std::size_t bit = 0; bit < std::size(kStyleAttributes); ++bit) {
+    AddAttribute(node, kStyleAttributes[bit], std::string((item.style >> bit) & 1 ? "1" : "0"));
+  }
   AddAttribute(node, "effect", item.effect);
   SetText(node, std::u16string_view(item.text));
 }
 
-void WriteSevenParameters(pugi::xml_node node, const std::int32_t (&ints)[5], double p6, double p7) {
-  const char* const names[] = {"p1", "p2", "p3", "p4", "p5"};
-  for (int i = 0; i < 5; ++i) AddInt(node, names[i], ints[i]);
-  AddDouble(node, "p6", p6);
-  AddDouble(node, "p7", p7);
+template <typename Record>
+void WriteSevenParameters(pugi::xml_node node, const Record& record) {
+  AddInt(node, "p1", record.p1);
+  AddInt(node, "p2", record.p2);
+  AddInt(node, "p3", record.p3);
+  AddInt(node, "p4", record.p4);
+  AddInt(node, "p5", record.p5);
+  AddDouble(node, "p6", record.p6);
+  AddDouble(node, "p7", record.p7);
 }
 
 void WriteSoundAttributes(pugi::xml_node node, const AudioValue& sound) {
@@ -121,13 +126,13 @@ void WriteImage(pugi::xml_node layer, const ImageElement& photo) {
   SetText(AddChild(node, "filename", 3), std::u16string_view(photo.FileName()));
   if (const TransParam* head = photo.Head()) {
     pugi::xml_node transition = AddChild(node, "trans_effect", 3);
-    WriteSevenParameters(transition, {head->p1, head->p2, head->p3, head->p4, head->p5}, head->p6, head->p7);
+    WriteSevenParameters(transition, *head);
     SetText(transition, ArrayText(head->strTransID));
   }
   for (const FilterParam& filter : photo.Filters()) {
-    pugi::xml_node node2 = AddChild(node, "filter", 3);
-    WriteSevenParameters(node2, {filter.p1, filter.p2, filter.p3, filter.p4, filter.p5}, filter.p6, filter.p7);
-    SetText(node2, ArrayText(filter.name));
+    pugi::xml_node filterNode = AddChild(node, "filter", 3);
+    WriteSevenParameters(filterNode, filter);
+    SetText(filterNode, ArrayText(filter.name));
   }
   SetText(AddChild(node, "effect", 3), std::u16string_view(photo.Effect()));
   SetText(AddChild(node, "effect_ex", 3), std::u16string_view(photo.EffectEx()));
