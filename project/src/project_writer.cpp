@@ -181,10 +181,57 @@ struct StringWriter final : pugi::xml_writer {
   void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
 };
 
+// Streams the document into a file in large blocks, so no copy of the whole file is held.
+class FileWriter final : public pugi::xml_writer {
+ public:
+  explicit FileWriter(platform::SaveFile& file) : file_(file) { buffer_.reserve(kBlockBytes); }
+  void write(const void* data, size_t size) override {
+    buffer_.append(static_cast<const char*>(data), size);
+    if (buffer_.size() >= kBlockBytes) Flush();
+  }
+  bool Flush() {
+    const bool written = file_.Write(buffer_);
+    buffer_.clear();
+    return written;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 256 * 1024;
+  platform::SaveFile& file_;
+  std::string buffer_;
+};
+
+void BuildDocument(const ProjectData& project, pugi::xml_document& document);
+
+void SaveDocument(const pugi::xml_document& document, pugi::xml_writer& writer) {
+  document.save(writer, "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration, pugi::encoding_utf16_le);
+}
+
 }  // namespace
 
 std::string WriteProjectDocument(const ProjectData& project) {
   pugi::xml_document document;
+  BuildDocument(project, document);
+  StringWriter writer;
+  SaveDocument(document, writer);
+  return std::move(writer.bytes);
+}
+
+std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path) {
+  pugi::xml_document document;
+  BuildDocument(project, document);
+  platform::SaveFile file(path);
+  FileWriter writer(file);
+  SaveDocument(document, writer);
+  if (!writer.Flush() || !file.Commit()) {
+    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path.string());
+  }
+  return file.BytesWritten();
+}
+
+namespace {
+
+void BuildDocument(const ProjectData& project, pugi::xml_document& document) {
   pugi::xml_node declaration = document.append_child(pugi::node_pi);
   declaration.set_name("xml");
   declaration.set_value(kDeclaration);
@@ -238,19 +285,7 @@ std::string WriteProjectDocument(const ProjectData& project) {
 
   WriteExport(root, project);
   CloseParent(root, 1);
-
-  StringWriter writer;
-  document.save(writer, "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration, pugi::encoding_utf16_le);
-  return std::move(writer.bytes);
 }
 
-std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path) {
-  const std::string bytes = WriteProjectDocument(project);
-  platform::SaveFile file(path);
-  if (!file.Write(bytes) || !file.Commit()) {
-    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path.string());
-  }
-  return file.BytesWritten();
-}
-
+}  // namespace
 }  // namespace projara
