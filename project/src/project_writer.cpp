@@ -201,35 +201,9 @@ class FileWriter final : public pugi::xml_writer {
   std::string buffer_;
 };
 
-void BuildDocument(const ProjectData& project, pugi::xml_document& document);
-
 void SaveDocument(const pugi::xml_document& document, pugi::xml_writer& writer) {
   document.save(writer, "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration, pugi::encoding_utf16_le);
 }
-
-}  // namespace
-
-std::string WriteProjectDocument(const ProjectData& project) {
-  pugi::xml_document document;
-  BuildDocument(project, document);
-  StringWriter writer;
-  SaveDocument(document, writer);
-  return std::move(writer.bytes);
-}
-
-std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path) {
-  pugi::xml_document document;
-  BuildDocument(project, document);
-  platform::SaveFile file(path);
-  FileWriter writer(file);
-  SaveDocument(document, writer);
-  if (!writer.Flush() || !file.Commit()) {
-    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path.string());
-  }
-  return file.BytesWritten();
-}
-
-namespace {
 
 void BuildDocument(const ProjectData& project, pugi::xml_document& document) {
   pugi::xml_node declaration = document.append_child(pugi::node_pi);
@@ -288,4 +262,25 @@ void BuildDocument(const ProjectData& project, pugi::xml_document& document) {
 }
 
 }  // namespace
+
+std::string WriteProjectDocument(const ProjectData& project) {
+  pugi::xml_document document;
+  BuildDocument(project, document);
+  StringWriter writer;
+  SaveDocument(document, writer);
+  return std::move(writer.bytes);
+}
+
+std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path) {
+  pugi::xml_document document;
+  BuildDocument(project, document);
+  platform::SaveFile file(path);
+  FileWriter writer(file);
+  SaveDocument(document, writer);
+  if (!writer.Flush() || !file.Commit()) {
+    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path.string());
+  }
+  return file.BytesWritten();
+}
+
 }  // namespace projara
