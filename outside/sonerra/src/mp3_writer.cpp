@@ -1,6 +1,7 @@
 #include "mp3_writer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace {
 constexpr std::size_t kChunkFrames = 4096;
 // LAME's rule for a safe output buffer: 1.25 times the samples plus 7200 bytes.
 constexpr std::size_t kEncodedBytes = kChunkFrames * 5 / 4 + 7200;
+
+// LAME fills some process-wide tables when an encoder is first set up, so encoders running on
+// several threads are set up one at a time.
+std::mutex gLameSetupMutex;  // protects LAME's shared tables during lame_init_params
 
 // Clips to [-1, 1]; NaN becomes silence.
 float Clip(float sample) { return sample >= -1.0f ? (sample <= 1.0f ? sample : 1.0f) : (sample < -1.0f ? -1.0f : 0.0f); }
@@ -50,6 +55,7 @@ Mp3Writer::Mp3Writer(const std::filesystem::path& target, const Mp3Settings& set
   lame_set_quality(lame, 5);
   lame_set_bWriteVbrTag(lame, 1);
   lame_set_write_id3tag_automatic(lame, 0);
+  std::lock_guard lock(gLameSetupMutex);
   if (lame_init_params(lame) < 0) throw std::runtime_error("the MP3 encoder refuses its settings");
 }
 
