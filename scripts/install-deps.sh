@@ -10,7 +10,7 @@ packages=(
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
-  libmpg123-dev libmp3lame-dev libsndfile1-dev qt6-base-dev
+  libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev
   # independent checkers used by the tests
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
 )
