@@ -1,7 +1,12 @@
 #include "swf_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <stdexcept>
+#include <typeinfo>
+
+#include "swf/swf_error.h"
 
 namespace swf_test {
 
@@ -35,5 +40,39 @@ std::string ToHex(std::span<const std::uint8_t> bytes) {
 }
 
 void Append(Bytes& to, std::span<const std::uint8_t> bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+Bytes WriteTag(swf::TSWFObject& tag) {
+  swf::ByteBuffer buffer;
+  swf::TBitsEngine engine(buffer);
+  tag.WriteToStream(engine);
+  return buffer.ToVector();
+}
+
+std::unique_ptr<swf::TSWFObject> ReadTag(std::span<const std::uint8_t> bytes, swf::TSWFReadOptions options) {
+  swf::ByteCursor cursor(bytes);
+  const swf::TSWFTagHeader header = swf::ReadTagHeader(cursor);
+  swf::TBitsEngine engine(cursor);
+  return swf::ReadTagObject(engine, header, options);
+}
+
+void ExpectTagCase(const std::string& name, swf::TSWFObject& tag, std::string_view hex, int minVersion,
+                   swf::TSWFReadOptions options) {
+  SCOPED_TRACE(name);
+  const Bytes written = WriteTag(tag);
+  EXPECT_EQ(ToHex(written), ToHex(Hex(hex)));
+  EXPECT_EQ(tag.GetMinVersion(), minVersion);
+  std::unique_ptr<swf::TSWFObject> read;
+  try {
+    read = ReadTag(written, options);
+  } catch (const swf::SwfError& error) {
+    ADD_FAILURE() << "reading back failed: " << error.what();
+    return;
+  }
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(typeid(*read), typeid(tag));
+  EXPECT_EQ(ToHex(WriteTag(*read)), ToHex(written));
+  const auto copy = tag.Clone();
+  EXPECT_EQ(ToHex(WriteTag(*copy)), ToHex(written));
+}
 
 }  // namespace swf_test
