@@ -36,6 +36,11 @@
 
 namespace swf {
 
+// Whether a tag of that code and body length gets the long header.
+constexpr bool NeedsLongHeader(std::uint16_t tagCode, std::uint64_t bodyLength) noexcept {
+  return bodyLength >= 63 || ForcesLongHeader(tagCode);
+}
+
 // Receives the character ids of a tag. Ids are passed by reference so a visitor can rewrite them.
 class TSWFCharacterIdVisitor {
  public:
@@ -76,13 +81,16 @@ class TSWFObject : public TBasedSWFObject {
   // Body length in bytes: set when written and before a body is read.
   std::uint32_t BodySize = 0;
   std::uint16_t TagCode = kTagError;
+  // The tag was read with the long header form; it is written in that form again, so a tag read
+  // and written back keeps its bytes even where a writer used the long form for a short body.
+  bool LongHeader = false;
 
   // Copies BodySize.
   void Assign(const TBasedSWFObject& source) override;
   int LibraryLevel() const override { return 0; }
   // Writes header and body at the end of the engine's output: the short header for bodies under
-  // 63 bytes, the long one from 63 and always for the codes that force it. On failure the output
-  // is left as it was and the SwfError names the tag.
+  // 63 bytes, the long one from 63, always for the codes that force it and with LongHeader. On
+  // failure the output is left as it was and the SwfError names the tag.
   void WriteToStream(TBitsEngine& engine) override;
   // Reads the body from the engine's position (see the pattern above). Does nothing here.
   virtual void ReadFromStream(TBitsEngine& /*engine*/) {}
@@ -96,8 +104,10 @@ class TSWFObject : public TBasedSWFObject {
   // A new object of the same class with the same state.
   virtual std::unique_ptr<TSWFObject> Clone() const;
 
-  // BodySize + 2, plus 4 from 63 bytes (the size as written, for codes without a forced long header).
-  std::uint64_t GetFullSize() const noexcept { return BodySize + 2ull + (BodySize >= 63 ? 4 : 0); }
+  // The size of the tag as written: BodySize + 2, plus 4 for the long header.
+  std::uint64_t GetFullSize() const noexcept {
+    return BodySize + 2ull + (LongHeader || NeedsLongHeader(TagCode, BodySize) ? 4 : 0);
+  }
 
  protected:
   TSWFObject() = default;
@@ -123,9 +133,6 @@ class TSWFErrorTag final : public TSWFObject {
   std::uint16_t SourceTagCode = kTagError;
   std::string ErrorText;
   std::vector<std::uint8_t> RawBody;
-  // The tag was read with a long header.
-  bool LongHeader = false;
-
   void Assign(const TBasedSWFObject& source) override;
   void WriteToStream(TBitsEngine& engine) override;
   void VisitCharacterIds(TSWFCharacterIdVisitor& visitor) override;
@@ -144,10 +151,6 @@ struct TSWFTagHeader {
 TSWFTagHeader ReadTagHeader(ByteCursor& cursor);
 // Writes a tag header; throws SwfError for a code beyond 1023.
 void WriteTagHeader(ByteBuffer& out, std::uint16_t tagCode, std::uint32_t bodyLength, bool longHeader);
-// Whether a tag of that code and body length gets the long header.
-constexpr bool NeedsLongHeader(std::uint16_t tagCode, std::uint64_t bodyLength) noexcept {
-  return bodyLength >= 63 || ForcesLongHeader(tagCode);
-}
 
 // Writes a tag of tagCode whose body is given as bytes, with the header rules above.
 void WriteTagFromStream(TBitsEngine& dest, std::uint16_t tagCode, std::span<const std::uint8_t> body);

@@ -10,6 +10,7 @@ namespace swf {
 void TSWFObject::Assign(const TBasedSWFObject& source) {
   const auto& s = SourceAs<TSWFObject>(source);
   BodySize = s.BodySize;
+  LongHeader = s.LongHeader;
 }
 
 void TSWFObject::WriteToStream(TBitsEngine& engine) {
@@ -39,7 +40,7 @@ void TSWFObject::WriteToStream(TBitsEngine& engine) {
   }
   BodySize = static_cast<std::uint32_t>(length);
   std::uint8_t* header = out.Data() + headerPosition;
-  if (NeedsLongHeader(TagCode, length)) {
+  if (LongHeader || NeedsLongHeader(TagCode, length)) {
     StoreU16(header, static_cast<std::uint16_t>((TagCode << 6) | 63));
     StoreU32(header + 2, BodySize);
   } else {
@@ -63,7 +64,6 @@ void TSWFErrorTag::Assign(const TBasedSWFObject& source) {
   SourceTagCode = s.SourceTagCode;
   ErrorText = s.ErrorText;
   RawBody = s.RawBody;
-  LongHeader = s.LongHeader;
 }
 
 void TSWFErrorTag::WriteToStream(TBitsEngine& engine) {
@@ -141,6 +141,7 @@ std::unique_ptr<TSWFObject> ReadTagObject(TBitsEngine& engine, const TSWFTagHead
   if (object) {
     object->SetReadOptions(options);
     object->BodySize = header.BodyLength;
+    object->LongHeader = header.LongHeader;
     try {
       CursorLimit limit(in, header.BodyLength);
       engine.FlushBits(false);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "swf/control_tags.h"
 #include "swf/swf_error.h"
 
 namespace swf_test {
@@ -73,6 +74,84 @@ void ExpectTagCase(const std::string& name, swf::TSWFObject& tag, std::string_vi
   EXPECT_EQ(ToHex(WriteTag(*read)), ToHex(written));
   const auto copy = tag.Clone();
   EXPECT_EQ(ToHex(WriteTag(*copy)), ToHex(written));
+}
+
+TestMovie::TestMovie(std::uint8_t version, int width, int height, bool compressed)
+    : TBasedSWFStream(0, 0, width, height, 12.0f, true) {
+  SetCompressed(compressed);
+  SetVersion(version);
+}
+
+void TestMovie::AddRaw(std::uint16_t tagCode, const Bytes& body) { items_.emplace_back(RawTag{tagCode, body}); }
+
+void TestMovie::ShowFrame() { Add<swf::TSWFShowFrame>(); }
+
+void TestMovie::BuildBody() {
+  Body.Clear();
+  swf::TBitsEngine engine(Body);
+  FrameCount = 0;
+  bool endsWithEnd = false;
+  for (auto& item : items_) {
+    std::uint16_t code = 0;
+    if (auto* tag = std::get_if<std::unique_ptr<swf::TSWFObject>>(&item)) {
+      (*tag)->WriteToStream(engine);
+      code = (*tag)->TagCode;
+    } else {
+      const RawTag& raw = std::get<RawTag>(item);
+      swf::WriteTagFromStream(engine, raw.code, raw.body);
+      code = raw.code;
+    }
+    if (code == swf::kTagShowFrame) ++FrameCount;
+    endsWithEnd = code == swf::kTagEnd;
+  }
+  if (!endsWithEnd) swf::WriteTagHeader(Body, swf::kTagEnd, 0, false);
+}
+
+Bytes TestMovie::Save() {
+  BuildBody();
+  return SaveToBytes();
+}
+
+Bytes RectangleShapeBody(std::uint16_t id, std::int32_t width, std::int32_t height, std::uint8_t r, std::uint8_t g,
+                         std::uint8_t b) {
+  swf::ByteBuffer body;
+  swf::TBitsEngine e(body);
+  e.WriteWord(id);
+  e.WriteRect(swf::TSWFRectRec{0, width, 0, height});
+  e.WriteByte(1);  // one fill style
+  e.WriteByte(0x00);  // solid
+  e.WriteRGB({r, g, b});
+  e.WriteByte(0);  // no line styles
+  e.WriteBits(1, 4);  // fill index bits
+  e.WriteBits(0, 4);  // line index bits
+  // Style change: fill style 0 = 1, move to (0, 0) with a 1-bit count so every reader agrees.
+  e.WriteBits(0, 1);
+  e.WriteBits(0b00011, 5);
+  e.WriteBits(1, 5);
+  e.WriteSignedBits(0, 1);
+  e.WriteSignedBits(0, 1);
+  e.WriteBits(1, 1);
+  // Four straight edges: right, down, left, up (general lines with one delta 0 would need the
+  // vertical flag; these are written as axis-aligned lines).
+  const auto edge = [&](bool vertical, std::int32_t delta) {
+    e.WriteBits(0b11, 2);
+    e.WriteBits(16 - 2, 4);
+    e.WriteBits(0, 1);
+    e.WriteBits(vertical ? 1 : 0, 1);
+    e.WriteSignedBits(delta, 16);
+  };
+  edge(false, width);
+  edge(true, height);
+  edge(false, -width);
+  edge(true, -height);
+  e.WriteBits(0, 6);  // end record
+  e.FlushBits(true);
+  return body.ToVector();
+}
+
+Bytes EmptySpriteBody(std::uint16_t id) {
+  // Sprite id, one frame, ShowFrame, End.
+  return {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), 0x01, 0x00, 0x40, 0x00, 0x00, 0x00};
 }
 
 }  // namespace swf_test
