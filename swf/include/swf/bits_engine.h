@@ -103,7 +103,8 @@ class TBitsEngine {
   TRect ReadRect();
   TSWFMatrixRec ReadMatrix();
   TSWFColorTransformRec ReadColorTransform(bool withAlpha);
-  // Bytes up to and including a 0 byte (or the end of the data); the text before it.
+  // Bytes up to and including a 0 byte (or the end of the data); the text before it. With no byte
+  // left at all it throws SwfError like any read past the end.
   std::string ReadString();
   // Exactly length bytes; the text before the first 0 byte among them, or all of them.
   std::string ReadFixedString(std::size_t length);

@@ -2,6 +2,7 @@
 // Numeric helpers of the SWF records: bit counts, fixed-point conversions, colour packing.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "swf/swf_records.h"
 
@@ -12,6 +13,13 @@ namespace swf {
 int GetBitsCount(std::uint32_t value);
 // 0 for 0, else GetBitsCount(|value|) + extra; callers pass extra = 1 for the sign bit.
 int GetBitsCountSigned(std::int32_t value, int extra);
+
+// The width of a group of signed fields that share one count field holding at most maxCount: the
+// writer's rule GetBitsCountSigned(MaxAbs(values), 1). Beyond that rule's limits (a value of
+// exactly -2^k needs one bit less than the rule gives) the narrowest two's complement width is
+// used when it fits, so every value a reader can read can be written back; values that fit no
+// width up to maxCount throw SwfError.
+int SignedFieldWidth(std::initializer_list<std::int32_t> values, int maxCount);
 
 std::uint32_t MaxAbs(std::int32_t a, std::int32_t b) noexcept;
 std::uint32_t MaxAbs(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept;

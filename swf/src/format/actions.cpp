@@ -886,7 +886,8 @@ bool PlaceMarker(TSWFActionList& list, std::size_t k, std::int64_t offset,
                  const std::shared_ptr<TSWFOffsetMarker>& marker, int& labelCounter) {
   marker->Active = false;
   if (offset == 0) return false;
-  const auto isMarker = [](const TSWFAction* a) { return a->ActionCode() == kActionOffsetMarker; };
+  // By class: an unknown action read from a file may carry the code 0xFF.
+  const auto isMarker = [](const TSWFAction* a) { return dynamic_cast<const TSWFOffsetMarker*>(a) != nullptr; };
   bool placed = false;
   std::size_t insertAt = 0;
   if (offset > 0) {
@@ -1075,7 +1076,7 @@ std::size_t FindActionListEnd(TBitsEngine& engine) {
 
 void WriteActions(TBitsEngine& engine, const TSWFActionList& list) {
   for (const auto& action : list) {
-    if (action->ActionCode() == kActionOffsetMarker) static_cast<TSWFOffsetMarker&>(*action).BeginWrite();
+    if (auto* marker = dynamic_cast<TSWFOffsetMarker*>(action.get())) marker->BeginWrite();
     for (TSWFOffsetMarker* marker : action->ReferencedMarkers()) marker->BeginWrite();
   }
   for (const auto& action : list) action->WriteToStream(engine);

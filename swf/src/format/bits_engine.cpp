@@ -14,11 +14,9 @@ void CheckCount(int count) {
   if (count < 0 || count > 32) throw SwfError("bit field of " + std::to_string(count) + " bits");
 }
 
-// Field width for a group of values: one sign bit more than the largest magnitude needs.
-int SignedWidth(std::uint32_t maxAbs) {
-  if (maxAbs == 0) return 0;
-  return GetBitsCount(maxAbs) + 1;
-}
+// The largest counts of the packed records: RECT and MATRIX counts have 5 bits, CXFORM 4.
+constexpr int kMaxRecordCount = 31;
+constexpr int kMaxTransformCount = 15;
 }  // namespace
 
 void TBitsEngine::Seek(std::size_t position) {
@@ -89,7 +87,7 @@ void TBitsEngine::WriteRGBA(const TSWFRGBARec& color) {
 }
 
 void TBitsEngine::WriteRect(const TSWFRectRec& rect) {
-  const int n = SignedWidth(MaxAbs(rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax));
+  const int n = SignedFieldWidth({rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax}, kMaxRecordCount);
   WriteBits(static_cast<std::uint32_t>(n), 5);
   WriteSignedBits(rect.Xmin, n);
   WriteSignedBits(rect.Xmax, n);
@@ -103,19 +101,19 @@ void TBitsEngine::WriteRect(const TRect& rect) { WriteRect(RectToSWFRect(rect, f
 void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
   WriteBit(m.HasScale);
   if (m.HasScale) {
-    const int n = SignedWidth(MaxAbs(m.ScaleX, m.ScaleY));
+    const int n = SignedFieldWidth({m.ScaleX, m.ScaleY}, kMaxRecordCount);
     WriteBits(static_cast<std::uint32_t>(n), 5);
     WriteSignedBits(m.ScaleX, n);
     WriteSignedBits(m.ScaleY, n);
   }
   WriteBit(m.HasSkew);
   if (m.HasSkew) {
-    const int n = SignedWidth(MaxAbs(m.SkewX, m.SkewY));
+    const int n = SignedFieldWidth({m.SkewX, m.SkewY}, kMaxRecordCount);
     WriteBits(static_cast<std::uint32_t>(n), 5);
     WriteSignedBits(m.SkewY, n);
     WriteSignedBits(m.SkewX, n);
   }
-  const int n = SignedWidth(MaxAbs(m.TranslateX, m.TranslateY));
+  const int n = SignedFieldWidth({m.TranslateX, m.TranslateY}, kMaxRecordCount);
   WriteBits(static_cast<std::uint32_t>(n), 5);
   if (n > 0) {
     WriteSignedBits(m.TranslateX, n);
@@ -127,8 +125,8 @@ void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
 void TBitsEngine::WriteColorTransform(const TSWFColorTransformRec& t) {
   const std::int16_t addA = t.hasAlpha ? t.addA : 0;
   const std::int16_t multA = t.hasAlpha ? t.multA : 0;
-  const int addBits = t.hasAdd ? SignedWidth(MaxAbs(t.addR, t.addG, t.addB, addA)) : 0;
-  const int multBits = t.hasMult ? SignedWidth(MaxAbs(t.multR, t.multG, t.multB, multA)) : 0;
+  const int addBits = t.hasAdd ? SignedFieldWidth({t.addR, t.addG, t.addB, addA}, kMaxTransformCount) : 0;
+  const int multBits = t.hasMult ? SignedFieldWidth({t.multR, t.multG, t.multB, multA}, kMaxTransformCount) : 0;
   const int n = std::max(addBits, multBits);
   WriteBit(t.hasAdd);
   WriteBit(t.hasMult);
@@ -262,6 +260,9 @@ TSWFColorTransformRec TBitsEngine::ReadColorTransform(bool withAlpha) {
 }
 
 std::string TBitsEngine::ReadString() {
+  // A string needs at least one byte: reading one where none is left is reading past the end (so a
+  // count of strings cannot conjure entries out of nothing).
+  if (in_->Remaining() == 0) in_->ReadByte();
   const auto rest = in_->Rest();
   const auto* nul = static_cast<const std::uint8_t*>(std::memchr(rest.data(), 0, rest.size()));
   const std::size_t length = nul ? static_cast<std::size_t>(nul - rest.data()) : rest.size();

@@ -281,7 +281,7 @@ void TSWFPlaceObject2::WriteClipActions(TBitsEngine& engine) {
     // End byte); markers write nothing, so the last action that writes bytes decides.
     const TSWFAction* last = nullptr;
     for (const auto& action : *record) {
-      if (action->ActionCode() != kActionOffsetMarker) last = action.get();
+      if (!dynamic_cast<const TSWFOffsetMarker*>(action.get())) last = action.get();
     }
     bool endsWithEnd = false;
     if (const auto* block = dynamic_cast<const TSWFActionByteCode*>(last)) {

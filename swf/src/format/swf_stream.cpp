@@ -103,8 +103,7 @@ TRect TBasedSWFStream::GetMovieRect() const noexcept {
 
 std::uint32_t TBasedSWFStream::GetHeaderSize() const {
   const TSWFRectRec rect = RectToSWFRect(MovieRect, false);
-  const std::uint32_t maxAbs = MaxAbs(rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax);
-  const int n = maxAbs == 0 ? 0 : GetBitsCount(maxAbs) + 1;
+  const int n = SignedFieldWidth({rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax}, 31);
   return 12 + static_cast<std::uint32_t>((5 + 4 * n + 7) / 8);
 }
 

@@ -26,6 +26,26 @@ int GetBitsCountSigned(std::int32_t value, int extra) {
   return GetBitsCount(magnitude) + extra;
 }
 
+int SignedFieldWidth(std::initializer_list<std::int32_t> values, int maxCount) {
+  std::uint32_t maxAbs = 0;
+  int twosWidth = 0;
+  for (const std::int32_t v : values) {
+    const std::uint32_t magnitude =
+        v < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v))) : static_cast<std::uint32_t>(v);
+    maxAbs = std::max(maxAbs, magnitude);
+    const std::uint32_t significant = v < 0 ? ~static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    if (v != 0) twosWidth = std::max(twosWidth, static_cast<int>(std::bit_width(significant)) + 1);
+  }
+  if (maxAbs == 0) return 0;
+  if (maxAbs < 0x80000000u) {
+    const int width = static_cast<int>(std::bit_width(maxAbs)) + 1;
+    if (width <= maxCount) return width;
+  }
+  if (twosWidth <= maxCount) return twosWidth;
+  throw SwfError("value " + std::to_string(maxAbs) + " does not fit a field of at most " + std::to_string(maxCount) +
+                 " bits");
+}
+
 namespace {
 std::uint32_t Abs32(std::int32_t v) noexcept {
   return v < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v))) : static_cast<std::uint32_t>(v);

@@ -140,7 +140,7 @@ TEST(BitsEngineWrite, ValuesWiderThanTheirFieldRaiseInsteadOfBeingCut) {
       // |v| = 2^30 needs a count of 32, which does not fit the 5-bit count field.
       [](TBitsEngine& e) { e.WriteRect(TSWFRectRec{0, 1 << 30, 0, 0}); },
       [](TBitsEngine& e) { e.WriteRect(TSWFRectRec{INT32_MIN, 0, 0, 0}); },
-      [](TBitsEngine& e) { e.WriteMatrix(SWFMatrix(false, false, 0, 0, 0, 0, 0, -(1 << 30))); },
+      [](TBitsEngine& e) { e.WriteMatrix(SWFMatrix(false, false, 0, 0, 0, 0, 0, -(1 << 30) - 1)); },
       // A colour-transform term of 2^14 needs 16 bits, beyond the 4-bit count.
       [](TBitsEngine& e) {
         TSWFColorTransformRec t;
@@ -152,6 +152,27 @@ TEST(BitsEngineWrite, ValuesWiderThanTheirFieldRaiseInsteadOfBeingCut) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_THROW(Written(cases[i]), SwfError) << "case " << i;
   // The widest values that fit still write.
   EXPECT_NO_THROW(Written([](TBitsEngine& e) { e.WriteRect(TSWFRectRec{-(1 << 30) + 1, (1 << 30) - 1, 0, 0}); }));
+}
+
+TEST(BitsEngineWrite, EveryValueAReaderReadsCanBeWrittenBack) {
+  // -2^k fits k + 1 bits in two's complement, one less than the width rule gives: at the widest
+  // count the narrower width is used instead of failing.
+  EXPECT_EQ(SignedFieldWidth({-16}, 15), 6);
+  EXPECT_EQ(SignedFieldWidth({-16384, 5}, 15), 15);
+  EXPECT_EQ(SignedFieldWidth({-(1 << 30)}, 31), 31);
+  EXPECT_THROW(SignedFieldWidth({16384}, 15), SwfError);
+  TSWFColorTransformRec t;
+  t.hasAdd = true;
+  t.addR = -16384;
+  const TSWFRectRec rect{-(1 << 30), 0, 0, 0};
+  ByteBuffer buffer;
+  TBitsEngine writer(buffer);
+  writer.WriteColorTransform(t);
+  writer.WriteRect(rect);
+  ByteCursor cursor(buffer.Bytes());
+  TBitsEngine reader(cursor);
+  EXPECT_EQ(reader.ReadColorTransform(false), t);
+  EXPECT_EQ(reader.ReadRect().Left, rect.Xmin);
 }
 
 TEST(BitsEngineRead, ReadsBitFieldsAndStopsAtTheEndOfTheData) {
@@ -186,6 +207,7 @@ TEST(BitsEngineRead, StringsEndAtNulOrAtTheEndOfTheData) {
   EXPECT_EQ(engine.ReadString(), "abc");
   EXPECT_EQ(engine.ReadString(), "zz");
   EXPECT_EQ(cursor.Remaining(), 0u);
+  EXPECT_THROW(engine.ReadString(), SwfError);
   EXPECT_THROW(engine.ReadFixedString(1), SwfError);
 }
 
