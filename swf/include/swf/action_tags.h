@@ -19,7 +19,7 @@ class TSWFDoAction : public TSWFObject {
 
   TSWFActionList& Actions() noexcept { return *actions_; }
   const TSWFActionList& Actions() const noexcept { return *actions_; }
-  bool OwnsActions() const noexcept { return ownedActions_ != nullptr; }
+  bool OwnsActions() const noexcept { return actions_ == &ownedActions_; }
   // Parse the byte code into action objects when read; otherwise it is kept as one raw block.
   bool ParseActions = false;
 
@@ -38,7 +38,7 @@ class TSWFDoAction : public TSWFObject {
   void ReadActions(TBitsEngine& engine, std::uint32_t size);
 
  private:
-  std::unique_ptr<TSWFActionList> ownedActions_;
+  TSWFActionList ownedActions_;  // unused when the caller's list is written
   TSWFActionList* actions_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,8 @@ class TSWFPlaceObject2 final : public TSWFBasedPlaceObject {
   TSWFColorTransform& GetColorTransform();
   TSWFClipActions& GetClipActions();
   // The parts as they stand (null when never made).
-  const TSWFMatrix* Matrix() const noexcept { return matrix_.get(); }
-  const TSWFColorTransform* ColorTransform() const noexcept { return colorTransform_.get(); }
+  const TSWFMatrix* Matrix() const noexcept { return matrix_ ? &*matrix_ : nullptr; }
+  const TSWFColorTransform* ColorTransform() const noexcept { return colorTransform_ ? &*colorTransform_ : nullptr; }
   const TSWFClipActions* ClipActions() const noexcept { return clipActions_.get(); }
 
   std::uint16_t Ratio() const noexcept { return ratio_; }
@@ -146,8 +147,9 @@ class TSWFPlaceObject2 final : public TSWFBasedPlaceObject {
   void ReadClipActions(TBitsEngine& engine);
   void WriteClipActions(TBitsEngine& engine);
 
-  std::unique_ptr<TSWFMatrix> matrix_;
-  std::unique_ptr<TSWFColorTransform> colorTransform_;
+  // Held in place: a movie read from a file has many placements.
+  std::optional<TSWFMatrix> matrix_;
+  std::optional<TSWFColorTransform> colorTransform_;
   std::unique_ptr<TSWFClipActions> clipActions_;
   std::uint16_t ratio_ = 0;
   std::uint16_t clipDepth_ = 0;

@@ -41,7 +41,8 @@ constexpr bool NeedsLongHeader(std::uint16_t tagCode, std::uint64_t bodyLength) 
   return bodyLength >= 63 || ForcesLongHeader(tagCode);
 }
 
-// Receives the character ids of a tag. Ids are passed by reference so a visitor can rewrite them.
+// Receives the character ids of a tag. Ids are passed by reference to the tag's own fields, so a
+// visitor can rewrite them, also later: the references stay valid while the tag lives unchanged.
 class TSWFCharacterIdVisitor {
  public:
   virtual void Defines(std::uint16_t& id) = 0;
@@ -137,6 +138,11 @@ class TSWFErrorTag final : public TSWFObject {
   void WriteToStream(TBitsEngine& engine) override;
   void VisitCharacterIds(TSWFCharacterIdVisitor& visitor) override;
   std::unique_ptr<TSWFObject> Clone() const override;
+
+ private:
+  // The leading id of a defining tag, as visitors see and change it; written into the body.
+  std::uint16_t definedId_ = 0;
+  bool hasDefinedId_ = false;
 };
 
 // A tag header as read.

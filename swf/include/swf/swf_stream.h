@@ -96,7 +96,8 @@ class TBasedSWFStream {
   virtual void BuildBody() = 0;
 
  protected:
-  void ReportProgress(int percent, TSWFProgressStage stage);
+  // Reports done / total as a percentage rounded to the nearest integer, when OnProgress is set.
+  void ReportProgress(std::uint64_t done, std::uint64_t total, TSWFProgressStage stage);
   // Stores a version without the compression rule (a version as read from a file).
   void StoreVersion(std::uint8_t version) noexcept { version_ = version; }
 

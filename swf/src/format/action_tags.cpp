@@ -10,7 +10,7 @@ namespace swf {
 TSWFDoAction::TSWFDoAction() : TSWFDoAction(kTagDoAction) {}
 
 TSWFDoAction::TSWFDoAction(std::uint16_t tagCode)
-    : TSWFObject(tagCode), ownedActions_(std::make_unique<TSWFActionList>()), actions_(ownedActions_.get()) {}
+    : TSWFObject(tagCode), actions_(&ownedActions_) {}
 
 TSWFDoAction::TSWFDoAction(TSWFActionList& actions) noexcept : TSWFObject(kTagDoAction), actions_(&actions) {}
 

@@ -85,16 +85,13 @@ void TSWFPlaceObject2::SetCharacterId(std::uint16_t id) {
 }
 
 TSWFMatrix& TSWFPlaceObject2::GetMatrix() {
-  if (!matrix_) matrix_ = std::make_unique<TSWFMatrix>();
+  if (!matrix_) matrix_.emplace();
   PlaceFlagHasMatrix = true;
   return *matrix_;
 }
 
 TSWFColorTransform& TSWFPlaceObject2::GetColorTransform() {
-  if (!colorTransform_) {
-    colorTransform_ = std::make_unique<TSWFColorTransform>();
-    colorTransform_->SetHasAlpha(true);
-  }
+  if (!colorTransform_) colorTransform_.emplace().SetHasAlpha(true);
   PlaceFlagHasColorTransform = true;
   return *colorTransform_;
 }

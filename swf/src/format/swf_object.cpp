@@ -64,11 +64,14 @@ void TSWFErrorTag::Assign(const TBasedSWFObject& source) {
   SourceTagCode = s.SourceTagCode;
   ErrorText = s.ErrorText;
   RawBody = s.RawBody;
+  definedId_ = s.definedId_;
+  hasDefinedId_ = s.hasDefinedId_;
 }
 
 void TSWFErrorTag::WriteToStream(TBitsEngine& engine) {
   engine.FlushBits(true);
   ByteBuffer& out = engine.Output();
+  if (hasDefinedId_ && RawBody.size() >= 2) StoreU16(RawBody.data(), definedId_);
   BodySize = static_cast<std::uint32_t>(RawBody.size());
   WriteTagHeader(out, SourceTagCode, BodySize, LongHeader || NeedsLongHeader(SourceTagCode, BodySize));
   out.Write(RawBody);
@@ -76,9 +79,11 @@ void TSWFErrorTag::WriteToStream(TBitsEngine& engine) {
 
 void TSWFErrorTag::VisitCharacterIds(TSWFCharacterIdVisitor& visitor) {
   if (!IsDefiningTagCode(SourceTagCode) || RawBody.size() < 2) return;
-  std::uint16_t id = LoadU16(RawBody.data());
-  visitor.Defines(id);
-  StoreU16(RawBody.data(), id);
+  if (!hasDefinedId_) {
+    definedId_ = LoadU16(RawBody.data());
+    hasDefinedId_ = true;
+  }
+  visitor.Defines(definedId_);
 }
 
 std::unique_ptr<TSWFObject> TSWFErrorTag::Clone() const {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -107,8 +106,11 @@ std::uint32_t TBasedSWFStream::GetHeaderSize() const {
   return 12 + static_cast<std::uint32_t>((5 + 4 * n + 7) / 8);
 }
 
-void TBasedSWFStream::ReportProgress(int percent, TSWFProgressStage stage) {
-  if (OnProgress) OnProgress(*this, std::clamp(percent, 0, 100), stage);
+void TBasedSWFStream::ReportProgress(std::uint64_t done, std::uint64_t total, TSWFProgressStage stage) {
+  if (!OnProgress) return;
+  const int percent =
+      total == 0 ? 100 : platform::RoundToInt(100.0 * static_cast<double>(done) / static_cast<double>(total));
+  OnProgress(*this, std::clamp(percent, 0, 100), stage);
 }
 
 void TBasedSWFStream::WriteHeader(ByteBuffer& out, TSWFHeaderPart part) const {
@@ -153,11 +155,11 @@ void TBasedSWFStream::WriteCompressed(OutputSink& sink) {
   ZStream zs(ZStream::Mode::Deflate);
   std::vector<std::uint8_t> block(kDeflateBlock);
   const std::span<const std::uint8_t> inputs[] = {rest.Bytes(), Body.Bytes()};
-  const double total = static_cast<double>(rest.Size() + Body.Size());
+  const std::uint64_t total = rest.Size() + Body.Size();
   std::uint64_t consumedBefore = 0;  // input of the parts already handed over completely
   const auto flushBlock = [&](std::size_t count, std::uint64_t consumed) {
     sink.Write({block.data(), count});
-    ReportProgress(platform::RoundToInt(100.0 * static_cast<double>(consumed) / std::max(total, 1.0)), spsCompress);
+    ReportProgress(consumed, total, spsCompress);
   };
   for (std::size_t part = 0; part < 2; ++part) {
     std::span<const std::uint8_t> input = inputs[part];
@@ -329,13 +331,25 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
   TagList.clear();
   context_ = {};
   const std::size_t size = Body.Size();
+  // Count the tags first (header hops only), so the list is allocated once.
+  std::size_t tags = 0;
+  for (std::size_t at = 0; size - at >= 2; ++tags) {
+    const std::uint16_t value = LoadU16(Body.Data() + at);
+    std::uint64_t next = at + 2 + (value & 63);
+    if ((value & 63) == 63) next = size - at >= 6 ? at + 6 + LoadU32(Body.Data() + at + 2) : size;
+    if (next >= size) {
+      ++tags;
+      break;
+    }
+    at = static_cast<std::size_t>(next);
+  }
+  TagList.reserve(tags);
   ByteCursor cursor(Body.Bytes());
   TBitsEngine engine(cursor, &context_);
   const TSWFReadOptions options{Version(), parseActions};
   std::uint16_t frame = 1;
   while (cursor.Remaining() > 0) {
-    ReportProgress(platform::RoundToInt(100.0 * static_cast<double>(cursor.Position()) / static_cast<double>(size)),
-                   spsReadTags);
+    ReportProgress(cursor.Position(), size, spsReadTags);
     const std::size_t position = cursor.Position();
     // A header cut short ends the scan.
     if (cursor.Remaining() < 2) break;
@@ -383,7 +397,7 @@ void TSWFStreamReader::BuildBody() {
   TBitsEngine engine(body);
   const std::size_t count = TagList.size();
   for (std::size_t i = 0; i < count; ++i) {
-    ReportProgress(platform::RoundToInt(100.0 * static_cast<double>(i + 1) / static_cast<double>(count)), spsBuildBody);
+    ReportProgress(i + 1, count, spsBuildBody);
     TSWFTagInfo& entry = TagList[i];
     const std::size_t position = body.Size();
     if (entry.TagObject) {
@@ -403,67 +417,62 @@ void TSWFStreamReader::BuildBody() {
 
 namespace {
 
-// First pass of renumbering: every defined id gets the next new id.
+// First pass of renumbering: the defined ids, in order, to be given new ids.
 class DefinedIds final : public TSWFCharacterIdVisitor {
  public:
-  DefinedIds(std::uint16_t base, bool apply) : base_(base), apply_(apply) {}
-  void Defines(std::uint16_t& id) override {
-    const std::uint32_t newId = base_ + count_;
-    ++count_;
-    if (!apply_) return;
-    newIds_.try_emplace(id, static_cast<std::uint16_t>(newId));
-    id = static_cast<std::uint16_t>(newId);
-  }
+  void Defines(std::uint16_t& id) override { ids_.push_back(&id); }
   void RefersTo(std::uint16_t&) override {}
-  std::uint32_t Count() const noexcept { return count_; }
-  const std::unordered_map<std::uint16_t, std::uint16_t>& NewIds() const noexcept { return newIds_; }
+  const std::vector<std::uint16_t*>& Ids() const noexcept { return ids_; }
 
  private:
-  std::uint32_t base_;
-  bool apply_;
-  std::uint32_t count_ = 0;
-  std::unordered_map<std::uint16_t, std::uint16_t> newIds_;  // old id -> id of its first definition
+  std::vector<std::uint16_t*> ids_;
 };
+
+// Old id -> the new id of its first definition, for every 16-bit id (-1: not defined).
+using NewIdTable = std::vector<std::int32_t>;
 
 // Second pass: references to defined ids follow them.
 class ReferencedIds final : public TSWFCharacterIdVisitor {
  public:
-  explicit ReferencedIds(const std::unordered_map<std::uint16_t, std::uint16_t>& newIds) : newIds_(newIds) {}
+  explicit ReferencedIds(const NewIdTable& newIds) : newIds_(newIds) {}
   void Defines(std::uint16_t&) override {}
   void RefersTo(std::uint16_t& id) override {
-    const auto found = newIds_.find(id);
-    if (found != newIds_.end()) id = found->second;
+    if (newIds_[id] >= 0) id = static_cast<std::uint16_t>(newIds_[id]);
   }
 
  private:
-  const std::unordered_map<std::uint16_t, std::uint16_t>& newIds_;
+  const NewIdTable& newIds_;
 };
 
 }  // namespace
 
 std::uint16_t TSWFStreamReader::RenumberCharacterIds(std::uint16_t base) {
   if (TagList.empty()) return base;
-  std::vector<TSWFObject*> renumbered;
+  DefinedIds defined;
   for (TSWFTagInfo& entry : TagList) {
     if (!entry.TagObject) continue;
     bool renumber = true;
     if (OnRenumberTag) OnRenumberTag(*entry.TagObject, renumber);
-    if (renumber) renumbered.push_back(entry.TagObject.get());
+    if (renumber) entry.TagObject->VisitCharacterIds(defined);
   }
-  // Count first, so that ids running out change nothing.
-  DefinedIds counter(base, false);
-  for (TSWFObject* tag : renumbered) tag->VisitCharacterIds(counter);
-  if (base + counter.Count() > 0xFFFF) {
-    throw SwfError(std::to_string(counter.Count()) + " characters from id " + std::to_string(base) +
+  // Checked before anything changes, so ids running out leave the tags as they were.
+  const std::size_t count = defined.Ids().size();
+  if (base + count > 0xFFFF) {
+    throw SwfError(std::to_string(count) + " characters from id " + std::to_string(base) +
                    " run past the last character id");
   }
-  DefinedIds defined(base, true);
-  for (TSWFObject* tag : renumbered) tag->VisitCharacterIds(defined);
-  ReferencedIds referenced(defined.NewIds());
+  NewIdTable newIds(0x10000, -1);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint16_t& id = *defined.Ids()[i];
+    const auto newId = static_cast<std::int32_t>(base + i);
+    if (newIds[id] < 0) newIds[id] = newId;
+    id = static_cast<std::uint16_t>(newId);
+  }
+  ReferencedIds referenced(newIds);
   for (TSWFTagInfo& entry : TagList) {
     if (entry.TagObject) entry.TagObject->VisitCharacterIds(referenced);
   }
-  return static_cast<std::uint16_t>(base + defined.Count());
+  return static_cast<std::uint16_t>(base + count);
 }
 
 }  // namespace swf

@@ -1,5 +1,6 @@
 // The tag factory: the one table that maps tag codes to tag classes. A code without a row gets no
 // object, and the reader keeps such a tag's bytes raw; a new tag class adds its row here.
+#include <array>
 #include <memory>
 
 #include "swf/action_tags.h"
@@ -53,10 +54,14 @@ constexpr TagClass kTagClasses[] = {
 }  // namespace
 
 std::unique_ptr<TSWFObject> CreateTagObject(std::uint16_t tagCode) {
-  for (const TagClass& tagClass : kTagClasses) {
-    if (tagClass.code == tagCode) return tagClass.make();
-  }
-  return nullptr;
+  // The table indexed by code, built once: a movie of many tags makes one object per tag.
+  static const std::array<TagMaker, kMaxTagCode + 1> kByCode = [] {
+    std::array<TagMaker, kMaxTagCode + 1> byCode{};
+    for (const TagClass& tagClass : kTagClasses) byCode[tagClass.code] = tagClass.make;
+    return byCode;
+  }();
+  if (tagCode > kMaxTagCode || !kByCode[tagCode]) return nullptr;
+  return kByCode[tagCode]();
 }
 
 }  // namespace swf
