@@ -25,6 +25,8 @@ namespace swf {
 struct TSWFReadContext {
   // Glyph count of the DefineFont read last; DefineFontInfo reads that many codes.
   std::uint32_t FontGlyphCount = 0;
+  // How many tags are being read around the current one (1 inside a sprite's body).
+  int TagDepth = 0;
 };
 
 class TBitsEngine {

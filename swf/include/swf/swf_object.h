@@ -169,7 +169,8 @@ std::unique_ptr<TSWFObject> CreateTagObject(std::uint16_t tagCode);
 // Reads one tag whose body (header.BodyLength bytes) starts at the engine's position: makes the
 // object (null when the code has no class: the body is skipped), gives it the options and reads
 // it within its body. The engine ends at the body's end. Throws SwfError naming the tag when the
-// body is cut short or the tag fails to read.
+// body is cut short or the tag fails to read. Tags that hold tags read them through this function
+// too: a DefineSprite met inside another tag is refused, so nesting cannot recurse.
 std::unique_ptr<TSWFObject> ReadTagObject(TBitsEngine& engine, const TSWFTagHeader& header,
                                           const TSWFReadOptions& options);
 

@@ -135,7 +135,9 @@ void TSWFOffsetMarker::Patch(ByteBuffer& out, const PendingField& field, std::si
     throw SwfError("branch or block distance " + std::to_string(distance) + " does not fit its " +
                    std::to_string(OffsetSize) + "-byte field");
   }
-  if (field.position + static_cast<std::size_t>(OffsetSize) > out.Size()) throw SwfError("offset field outside the output");
+  if (field.position + static_cast<std::size_t>(OffsetSize) > out.Size()) {
+    throw SwfError("offset field outside the output");
+  }
   if (OffsetSize == 4) {
     StoreU32(out.Data() + field.position, static_cast<std::uint32_t>(distance));
   } else {
@@ -1020,7 +1022,8 @@ void CopyActionList(const TSWFActionList& source, TSWFActionList& destination) {
   const auto copiedMarker = [&](const std::shared_ptr<TSWFOffsetMarker>& marker) -> std::shared_ptr<TSWFOffsetMarker> {
     const std::ptrdiff_t index = source.IndexOf(marker.get());
     if (index < 0) throw SwfError("a branch or block refers to a marker outside its action list");
-    return std::static_pointer_cast<TSWFOffsetMarker>(*(destination.begin() + static_cast<std::ptrdiff_t>(base) + index));
+    const auto copy = destination.begin() + static_cast<std::ptrdiff_t>(base) + index;
+    return std::static_pointer_cast<TSWFOffsetMarker>(*copy);
   };
   for (std::size_t i = 0; i < source.Count(); ++i) {
     const TSWFAction* from = source[i];

@@ -129,7 +129,9 @@ void WriteTagFromStream(TBitsEngine& dest, std::uint16_t tagCode, std::span<cons
 void WriteTagFromStream(TBitsEngine& dest, std::uint16_t tagCode, const ByteBuffer& body, std::uint32_t length) {
   const std::size_t available = body.Size() - body.Position();
   const std::size_t count = length == 0 ? available : length;
-  if (count > available) throw SwfError("tag body of " + std::to_string(count) + " bytes beyond its stream", tagCode, 0);
+  if (count > available) {
+    throw SwfError("tag body of " + std::to_string(count) + " bytes beyond its stream", tagCode, 0);
+  }
   WriteTagFromStream(dest, tagCode, std::span<const std::uint8_t>(body.Data() + body.Position(), count));
 }
 
@@ -142,8 +144,18 @@ std::unique_ptr<TSWFObject> ReadTagObject(TBitsEngine& engine, const TSWFTagHead
                    bodyStart);
   }
   const std::size_t bodyEnd = bodyStart + header.BodyLength;
+  TSWFReadContext& context = engine.Context();
+  if (header.TagCode == kTagDefineSprite && context.TagDepth > 0) {
+    throw SwfError("a DefineSprite inside another tag", header.TagCode, bodyStart);
+  }
   auto object = CreateTagObject(header.TagCode);
   if (object) {
+    // Counts the tags being read around a nested one; restored however reading ends.
+    struct Depth {
+      int& depth;
+      explicit Depth(int& d) : depth(++d) {}
+      ~Depth() { --depth; }
+    } depth(context.TagDepth);
     object->SetReadOptions(options);
     object->BodySize = header.BodyLength;
     object->LongHeader = header.LongHeader;

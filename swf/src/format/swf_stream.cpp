@@ -236,7 +236,8 @@ void TSWFStreamReader::LoadFromFile(const std::filesystem::path& fileName) {
   ByteBuffer file;
   file.Reserve(static_cast<std::size_t>(info.st_size));
   for (;;) {
-    if (file.Size() >= kMaxMovieBytes) throw SwfError(fileName.string() + " is too large");
+    // The file may grow while it is read: the cap holds for what is actually read.
+    if (file.Size() > kMaxMovieBytes) throw SwfError(fileName.string() + " is too large");
     const std::size_t before = file.Size();
     std::uint8_t* chunk = file.Append(64 * 1024);
     const ssize_t n = ::read(fd.Get(), chunk, 64 * 1024);
@@ -252,7 +253,9 @@ void TSWFStreamReader::LoadFromFile(const std::filesystem::path& fileName) {
 }
 
 void TSWFStreamReader::LoadFromStream(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kMaxMovieBytes) throw SwfError("a movie of " + std::to_string(bytes.size()) + " bytes is too large");
+  if (bytes.size() > kMaxMovieBytes) {
+    throw SwfError("a movie of " + std::to_string(bytes.size()) + " bytes is too large");
+  }
   ByteBuffer file;
   file.Write(bytes);
   LoadFromBuffer(std::move(file));
@@ -407,7 +410,8 @@ void TSWFStreamReader::BuildBody() {
       entry.BodyLength = static_cast<std::uint32_t>(written - (entry.LongHeader ? 6 : 2));
     } else {
       const std::size_t available = Body.Size() - std::min(entry.Position, Body.Size());
-      body.Write(Body.Data() + entry.Position, static_cast<std::size_t>(std::min<std::uint64_t>(entry.GetFullSize(), available)));
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(entry.GetFullSize(), available));
+      body.Write(Body.Data() + entry.Position, size);
     }
     entry.Position = position;
   }

@@ -66,7 +66,9 @@ float Fixed88ToSingle(std::uint16_t value) noexcept {
 
 std::uint16_t SingleToFixed88(float value) {
   const double v = value;
-  if (!(v >= 0.0) || v >= 256.0) throw SwfError("value " + platform::FormatShortest(v) + " does not fit 8.8 fixed point");
+  if (!(v >= 0.0) || v >= 256.0) {
+    throw SwfError("value " + platform::FormatShortest(v) + " does not fit 8.8 fixed point");
+  }
   const double whole = platform::Truncate(v);
   const double fixed = whole * 256.0 + platform::RoundHalfEven((v - whole) * 256.0);
   if (fixed > 65535.0) throw SwfError("value " + platform::FormatShortest(v) + " does not fit 8.8 fixed point");
@@ -107,7 +109,8 @@ TSWFRGBARec ColorToSWFRGBA(TColor color, std::uint8_t alpha) noexcept {
 }
 
 TSWFRGBRec ColorToSWFRGB(std::uint32_t value) noexcept {
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16)};
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16)};
 }
 
 TSWFRectRec RectToSWFRect(const TRect& rect, bool toTwips) {

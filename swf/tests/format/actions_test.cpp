@@ -367,9 +367,9 @@ TEST(Branches, BlockSizesFromEndMarkers) {
   tryAction->HasCatch = tryAction->HasFinally = true;
   tryAction->CatchInRegister = true;
   tryAction->CatchRegister = 1;
-  for (const auto& m : {tryAction->GetTryEndMarker(), tryAction->GetCatchEndMarker(), tryAction->GetFinallyEndMarker()}) {
-    m->BackTarget = false;
-  }
+  tryAction->GetTryEndMarker()->BackTarget = false;
+  tryAction->GetCatchEndMarker()->BackTarget = false;
+  tryAction->GetFinallyEndMarker()->BackTarget = false;
   tryList.Add(tryAction);
   tryList.Add(Make<TSWFActionPlay>());
   tryList.Add(Make<TSWFActionPlay>());
@@ -476,7 +476,8 @@ TEST(ReadingLists, TryLabels) {
 TEST(ReadingLists, UnknownActionsAndExtraDataAreKept) {
   // An unknown one-byte action, an unknown action with data, a GotoFrame with a byte more than its
   // field, a WaitForFrame2, a Jump over the unknown record that follows, then End.
-  const Bytes bytes = Hex("70 | C0 02 00 AA BB | 81 03 00 05 00 FF | 8D 01 00 02 | 99 02 00 04 00 | C1 01 00 CC | 07 | 00");
+  const Bytes bytes =
+      Hex("70 | C0 02 00 AA BB | 81 03 00 05 00 FF | 8D 01 00 02 | 99 02 00 04 00 | C1 01 00 CC | 07 | 00");
   TSWFActionList list;
   Read(bytes, list);
   EXPECT_NE(dynamic_cast<const TSWFActionUnknown*>(list[0]), nullptr);

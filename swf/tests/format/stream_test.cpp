@@ -106,6 +106,7 @@ TEST(MovieHeader, SizesAndVersionRules) {
   EXPECT_EQ(bytes.size(), movie.FileLength);
   // "FWS", version 5, length, RECT of 9 bytes, rate 12.0, one frame count of 0, then End.
   EXPECT_EQ(ToHex(bytes), "46 57 53 05 17 00 00 00 78 00 05 5F 00 00 0F A0 00 00 0C 00 00 00 00");
+  ExpectSwfparserAccepts(bytes);
 
   TestMovie versions(5, 10, 10);
   versions.SetCompressed(true);
@@ -128,7 +129,8 @@ TEST(MovieHeader, CompressedFiles) {
   const Bytes inflated = Inflated({bytes.data() + 8, bytes.size() - 8}, length - 8);
   ASSERT_EQ(inflated.size(), length - 8);
   // The inflated data is the rest of the header and the body.
-  EXPECT_TRUE(std::equal(movie->Body.Data(), movie->Body.Data() + movie->Body.Size(), inflated.end() - movie->Body.Size()));
+  const auto bodyStart = inflated.end() - static_cast<std::ptrdiff_t>(movie->Body.Size());
+  EXPECT_TRUE(std::equal(movie->Body.Data(), movie->Body.Data() + movie->Body.Size(), bodyStart));
   ExpectSwfparserAccepts(bytes);
 
   // A version below 6 is raised when saving compressed.

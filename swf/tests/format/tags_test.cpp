@@ -200,8 +200,9 @@ TEST(TagCases, PlaceObject2) {
   }
   {
     // Read without parsing, a record of size 10 with a key code keeps 9 bytes of actions.
-    const Bytes bytes = Hex("9F 06 80 01 00 | 00 00 00 00 02 00 | 00 00 02 00 0A 00 00 00 41 | 07 07 07 07 07 07 07 07 00 |"
-                            " 00 00 00 00");
+    const Bytes bytes = Hex(
+        "9F 06 80 01 00 | 00 00 00 00 02 00 | 00 00 02 00 0A 00 00 00 41 | 07 07 07 07 07 07 07 07 00 |"
+        " 00 00 00 00");
     const auto read = ReadTag(bytes, {6, false});
     const auto& tag = dynamic_cast<const TSWFPlaceObject2&>(*read);
     const auto& record = tag.ClipActions()->GetRecord(0);
@@ -382,11 +383,59 @@ TEST(CharacterIds, TagsReportWhatTheyDefineAndUse) {
   TSWFPlaceObject place1;
   place1.SetCharacterId(9);
   Collect collect;
-  for (TSWFObject* tag : std::initializer_list<TSWFObject*>{&import, &exportTag, &move, &place, &init, &remove, &place1}) {
+  const std::initializer_list<TSWFObject*> tags = {&import, &exportTag, &move, &place, &init, &remove, &place1};
+  for (TSWFObject* tag : tags) {
     tag->VisitCharacterIds(collect);
   }
   EXPECT_EQ(collect.defined, (std::vector<int>{4}));
   EXPECT_EQ(collect.used, (std::vector<int>{5, 6, 7, 8, 9}));
+}
+
+}  // namespace
+}  // namespace swf
+
+namespace swf {
+namespace {
+
+// A tag that holds tags, read the way a sprite reads its nested tags.
+class NestingTag final : public TSWFObject {
+ public:
+  NestingTag() : TSWFObject(kTagDefineSprite) {}
+  std::vector<std::unique_ptr<TSWFObject>> Children;
+  void ReadFromStream(TBitsEngine& engine) override {
+    ByteCursor& in = engine.Input();
+    while (in.Remaining() > 0) {
+      const TSWFTagHeader header = ReadTagHeader(in);
+      Children.push_back(ReadTagObject(engine, header, {6, false}));
+    }
+  }
+};
+
+TEST(TagBase, NestedTagsReadInsideTheirBodyAndASpriteCannotNest) {
+  // A ShowFrame and a DoAction inside the outer tag's body.
+  const Bytes inner = Hex("40 00 | 02 03 07 00");
+  ByteCursor cursor(inner);
+  TSWFReadContext context;
+  context.TagDepth = 1;  // as while the outer tag is read
+  TBitsEngine engine(cursor, &context);
+  NestingTag outer;
+  outer.ReadFromStream(engine);
+  ASSERT_EQ(outer.Children.size(), 2u);
+  EXPECT_EQ(outer.Children[1]->TagCode, kTagDoAction);
+  EXPECT_EQ(context.TagDepth, 1);
+
+  // A DefineSprite header inside: refused before anything is read.
+  const Bytes nested = Hex("40 00 | C4 09 01 00 01 00");
+  ByteCursor nestedCursor(nested);
+  TBitsEngine nestedEngine(nestedCursor, &context);
+  NestingTag refusing;
+  try {
+    refusing.ReadFromStream(nestedEngine);
+    ADD_FAILURE() << "a nested sprite was read";
+  } catch (const SwfError& error) {
+    EXPECT_EQ(error.TagCode(), kTagDefineSprite);
+  }
+  EXPECT_EQ(context.TagDepth, 1);
 }
 
 }  // namespace

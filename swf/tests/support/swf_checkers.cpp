@@ -108,10 +108,12 @@ std::vector<PlayerResult> PlayMovies(const fs::path& swfRender, const std::vecto
   std::vector<PlayerResult> results(requests.size());
   const auto play = [&](std::size_t i) {
     const PlayerRequest& request = requests[i];
-    std::string command = std::string(kSystemPython) + " " + ShellQuote((SupportDir() / "swf_render_summary.py").string()) +
-                          " " + ShellQuote(swfRender.string()) + " " + ShellQuote(request.movie.string()) + " " +
-                          ShellQuote(fs::path(request.movie).replace_extension(".png").string()) + " --strict --frames " +
-                          std::to_string(request.frames) + " --timeout 60000";
+    const fs::path png = fs::path(request.movie).replace_extension(".png");
+    std::string command = std::string(kSystemPython) + " " +
+                          ShellQuote((SupportDir() / "swf_render_summary.py").string()) + " " +
+                          ShellQuote(swfRender.string()) + " " + ShellQuote(request.movie.string()) + " " +
+                          ShellQuote(png.string()) + " --strict --frames " + std::to_string(request.frames) +
+                          " --timeout 60000";
     for (const auto& [x, y] : request.probes) command += " --probe " + std::to_string(x) + "," + std::to_string(y);
     std::string output;
     RunCommand(command + " 2>&1", &output);

@@ -60,6 +60,7 @@ struct PlayerResult {
 
 // Plays every movie (several at once, as each render takes seconds) with --strict, so a warning
 // or error of the player fails the render; results in request order.
-std::vector<PlayerResult> PlayMovies(const std::filesystem::path& swfRender, const std::vector<PlayerRequest>& requests);
+std::vector<PlayerResult> PlayMovies(const std::filesystem::path& swfRender,
+                                     const std::vector<PlayerRequest>& requests);
 
 }  // namespace swf_test
