@@ -10,6 +10,8 @@ add_compile_options(
 if(TAVRINO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # GCC reports false "maybe uninitialized" warnings inside the standard library under ASan.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
 if(TAVRINO_FUZZ)
