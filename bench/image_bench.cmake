@@ -1,0 +1,1 @@
+tavrino_benchmark(image_bench SOURCES image_bench.cpp LIBS image tavrino_platform)
