@@ -71,7 +71,7 @@ class TestMovie final : public swf::TBasedSWFStream {
 };
 
 // The body of a DefineShape (code 2) with one solid rectangle of width x height twips at the
-// origin, for tests of placements before the shape classes exist.
+// origin, for tests that place a character.
 Bytes RectangleShapeBody(std::uint16_t id, std::int32_t width, std::int32_t height, std::uint8_t r, std::uint8_t g,
                          std::uint8_t b);
 // The body of a DefineSprite (code 39) with one empty frame.
