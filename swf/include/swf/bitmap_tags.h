@@ -1,9 +1,11 @@
 #pragma once
 // Bitmap tags: DefineBits, JPEGTables, DefineBitsJPEG2, DefineBitsJPEG3, DefineBitsLossless and
-// DefineBitsLossless2. Their picture data is stored and written unchanged (see data_object.h); the
-// JPEG tags write their data between their own start (FF D8) and end (FF D9) markers, so data
-// handed over as a whole JPEG stream stands in the tag with those markers twice, and reads back as
-// that whole stream.
+// DefineBitsLossless2. Their picture data is stored and written unchanged (see data_object.h). The
+// JPEG tags hold their data without the JPEG start (FF D8) and end (FF D9) markers and write it
+// between markers of their own; data that is a whole JPEG stream already (it starts with FF D8 and
+// ends with FF D9, as the image builder's data events write it) is written as it stands, since a
+// second start marker makes players refuse the picture. A tag read from a file that carries the
+// markers twice therefore keeps the inner stream as its data and is written with them once.
 
 #include <cstdint>
 #include <span>
@@ -34,7 +36,7 @@ class TSWFDefineBits : public TSWFImageTag {
   // as an extra end-and-start pair, is dropped), the data, and two end bytes. A body without a
   // start marker, or without two bytes after it, throws SwfError.
   void ReadFromStream(TBitsEngine& engine) override;
-  // CharacterId, FF D8, the data, FF D9.
+  // CharacterId, FF D8, the data, FF D9 (the data alone when it is a whole JPEG stream).
   void WriteTagBody(TBitsEngine& engine) override;
 
  protected:
@@ -79,7 +81,8 @@ class TSWFDefineBitsJPEG3 final : public TSWFDefineBitsJPEG2 {
   // CharacterId, AlphaDataOffset, the JPEG part (its first and last two bytes dropped), the alpha
   // data. An offset that leaves no room for the two markers or runs past the body throws SwfError.
   void ReadFromStream(TBitsEngine& engine) override;
-  // CharacterId, AlphaDataOffset (the size of FF D8, the data and FF D9), that part, the alpha data.
+  // CharacterId, AlphaDataOffset (the size of the JPEG part written as DefineBits writes it), that
+  // part, the alpha data.
   void WriteTagBody(TBitsEngine& engine) override;
 
  private:

@@ -1,5 +1,7 @@
 #include "swf/bitmap_tags.h"
 
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "swf/swf_error.h"
@@ -20,11 +22,34 @@ void WriteMarker(TBitsEngine& engine, std::uint8_t marker) {
   engine.WriteByte(marker);
 }
 
-// The JPEG part of DefineBits, DefineBitsJPEG2 and JPEGTables: the tag's data between its own
-// start and end markers.
+bool IsWholeJpegStream(std::span<const std::uint8_t> data) {
+  return data.size() >= kMarkersSize && data[0] == kMarker && data[1] == kStartOfImage &&
+         data[data.size() - 2] == kMarker && data[data.size() - 1] == kEndOfImage;
+}
+
+// The JPEG part of DefineBits, DefineBitsJPEG2, DefineBitsJPEG3 and JPEGTables: the tag's data
+// between its own start and end markers, unless the data is a whole JPEG stream with markers of
+// its own (a second start marker makes players refuse the picture).
 void WriteMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
-  WriteMarker(engine, kStartOfImage);
+  if (!tag.OnDataWrite) {
+    const bool whole = IsWholeJpegStream(tag.Data());
+    if (!whole) WriteMarker(engine, kStartOfImage);
+    tag.WriteData(engine);
+    if (!whole) WriteMarker(engine, kEndOfImage);
+    return;
+  }
+  // What the event writes is known only afterwards: a start marker it lacks is put in front.
+  ByteBuffer& out = engine.Output();
+  const std::size_t start = out.Position();
   tag.WriteData(engine);
+  engine.FlushBits(true);
+  const std::size_t size = out.Position() - start;
+  if (IsWholeJpegStream({out.Data() + start, size})) return;
+  out.WriteZeros(2);
+  std::uint8_t* data = out.Data() + start;
+  std::memmove(data + 2, data, size);
+  data[0] = kMarker;
+  data[1] = kStartOfImage;
   WriteMarker(engine, kEndOfImage);
 }
 

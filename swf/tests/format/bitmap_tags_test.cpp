@@ -72,15 +72,20 @@ TEST(BitmapTags, ReadingSkipsAnEndAndStartPairBeforeTheData) {
   EXPECT_EQ(ToHex(tag.Data()), "01 02 03");
   EXPECT_EQ(ToHex(WriteTag(*read)), "89 01 05 00 FF D8 01 02 03 FF D9");
 
-  // A whole JPEG stream handed over as data stands between the tag's own markers, and reads back
-  // as that whole stream.
-  TSWFDefineBitsJPEG2 whole;
+  // A whole JPEG stream is written as it stands, from the bytes or from a data event: a second
+  // pair of markers would make players refuse the picture.
   const Bytes stream = Hex("FF D8 FF DB 00 02 FF D9");
+  TSWFDefineBitsJPEG2 whole;
   whole.SetDataView(stream);
   EXPECT_FALSE(whole.OwnsData());
-  const Bytes bytes = WriteTag(whole);
-  EXPECT_EQ(ToHex(bytes), "4E 05 00 00 FF D8 FF D8 FF DB 00 02 FF D9 FF D9");
-  EXPECT_EQ(ToHex(dynamic_cast<const TSWFDefineBits&>(*ReadTag(bytes)).Data()), ToHex(stream));
+  EXPECT_EQ(ToHex(WriteTag(whole)), "4A 05 00 00 FF D8 FF DB 00 02 FF D9");
+  whole.OnDataWrite = [&stream](TSWFDataObject&, TBitsEngine& engine) { engine.WriteBytes(stream); };
+  EXPECT_EQ(ToHex(WriteTag(whole)), "4A 05 00 00 FF D8 FF DB 00 02 FF D9");
+  // A tag that carries the markers twice (as older writers made it) keeps the inner stream and is
+  // written with them once.
+  const auto twice = ReadTag(Hex("4E 05 00 00 FF D8 FF D8 FF DB 00 02 FF D9 FF D9"));
+  EXPECT_EQ(ToHex(dynamic_cast<const TSWFDefineBits&>(*twice).Data()), ToHex(stream));
+  EXPECT_EQ(ToHex(WriteTag(*twice)), "4A 05 00 00 FF D8 FF DB 00 02 FF D9");
 }
 
 TEST(BitmapTags, LosslessLayouts) {
@@ -126,7 +131,7 @@ TEST(BitmapTags, DataEventsWriteInPlaceOfTheBytes) {
   EXPECT_EQ(ToHex(WriteTag(*copy)), ToHex(WriteTag(tag)));
   EXPECT_EQ(calls, 3);
 
-  // JPEG3: both events, the offset still measured from what the data event wrote.
+  // JPEG3: both events; data without markers gets the tag's own, and the offset counts them.
   TSWFDefineBitsJPEG3 jpeg;
   jpeg.OnDataWrite = [](TSWFDataObject&, TBitsEngine& engine) { engine.WriteBytes(Hex("01 02 03")); };
   jpeg.OnAlphaDataWrite = [](TSWFDataObject&, TBitsEngine& engine) { engine.WriteBytes(Hex("EE")); };

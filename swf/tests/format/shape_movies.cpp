@@ -360,8 +360,8 @@ ShapeMovie BitmapsMovie() {
   Place(movie, 8, 4, 10, 60);
   probes.push_back({25, 75, "FF8000", "JPEG2, bitmap fill from new styles"});
 
-  // A purple JPEG handed over whole by a data event, as the image builder does: the tag carries
-  // the start and end markers twice.
+  // A purple JPEG handed over whole by a data event, as the image builder does: written as it
+  // stands, without a second pair of markers.
   {
     auto bitmap = std::make_unique<TSWFDefineBitsJPEG2>();
     bitmap->CharacterId = 9;

@@ -47,8 +47,8 @@ Bytes Deflate(const Bytes& bytes);
 // morph shape placed at its start and at its end.
 ShapeMovie ShapesMovie();
 // Bitmap fills of DefineBitsLossless (32-bit and colour-mapped), DefineBitsLossless2 with alpha,
-// DefineBitsJPEG2 (one fill given as new styles in a style change), a JPEG2 carrying a whole JPEG
-// stream written by a data event, DefineBits with JPEGTables, and DefineBitsJPEG3 with alpha.
+// DefineBitsJPEG2 (one fill given as new styles in a style change), a JPEG2 whose whole JPEG
+// stream a data event writes, DefineBits with JPEGTables, and DefineBitsJPEG3 with alpha.
 ShapeMovie BitmapsMovie();
 
 }  // namespace swf_shape_test
