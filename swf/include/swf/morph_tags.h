@@ -135,8 +135,8 @@ class TSWFDefineMorphShape final : public TSWFObject {
 
   int GetMinVersion() const override { return 3; }
   void Assign(const TBasedSWFObject& source) override;
-  // SwfError for a fill type without a class, a gradient of more than eight records, or a read
-  // past the body.
+  // SwfError for a fill type without a class, a gradient of more than eight records, a start-edge
+  // style index wider than the writer's index widths, or a read past the body.
   void ReadFromStream(TBitsEngine& engine) override;
   void WriteTagBody(TBitsEngine& engine) override;
   // Defines CharacterId; refers to the bitmaps of its fills and of the records' new fills.

@@ -301,8 +301,9 @@ class TSWFDefineShape : public TSWFObject {
   int GetMinVersion() const override;
   // Copies from any shape tag: BodySize, ShapeId, ShapeBounds, HasAlpha, the records and styles.
   void Assign(const TBasedSWFObject& source) override;
-  // SwfError for a fill type without a class, a gradient of more than eight records, or a read
-  // past the body.
+  // SwfError for a fill type without a class, a gradient of more than eight records, a style
+  // index wider than the writer's index widths (so it could not be written again), or a read past
+  // the body.
   void ReadFromStream(TBitsEngine& engine) override;
   void WriteTagBody(TBitsEngine& engine) override;
   // Defines ShapeId; refers to the bitmaps of its fills and of the records' new fills.

@@ -7,15 +7,11 @@
 
 #include "swf/swf_error.h"
 #include "swf/swf_tools.h"
-#include "same_class.h"
+#include "style_helpers.h"
 
 namespace swf {
 
 namespace {
-
-void CheckType(std::uint8_t type, bool valid) {
-  if (!valid) throw SwfError("morph fill style type " + std::to_string(type) + " does not belong to its style class");
-}
 
 void ReadColor(TBitsEngine& engine, TSWFRGBA& color) {
   color.SetHasAlpha(true);
@@ -74,21 +70,16 @@ void TSWFMorphColorFill::ReadFromStream(TBitsEngine& engine) {
 }
 
 void TSWFMorphColorFill::WriteToStream(TBitsEngine& engine) {
-  CheckType(FillStyleType, FillStyleType == kFillSolid);
+  CheckFillType(FillStyleType, FillKind::Solid);
   engine.WriteByte(FillStyleType);
   engine.WriteRGBA(StartColor.GetRGBA());
   engine.WriteRGBA(EndColor.GetRGBA());
 }
 
-TSWFMorphGradientRecord& TSWFMorphGradientFill::Record(int index) {
-  if (index < 1 || index > kMaxGradientRecords) {
-    throw std::out_of_range("morph gradient record " + std::to_string(index));
-  }
-  return records_[static_cast<std::size_t>(index - 1)];
-}
+TSWFMorphGradientRecord& TSWFMorphGradientFill::Record(int index) { return records_[GradientSlot(index)]; }
 
 const TSWFMorphGradientRecord& TSWFMorphGradientFill::Record(int index) const {
-  return const_cast<TSWFMorphGradientFill*>(this)->Record(index);
+  return records_[GradientSlot(index)];
 }
 
 void TSWFMorphGradientFill::Assign(const TSWFMorphFillStyle& source) {
@@ -99,7 +90,7 @@ void TSWFMorphGradientFill::ReadFromStream(TBitsEngine& engine) {
   StartMatrix.SetRec(engine.ReadMatrix());
   EndMatrix.SetRec(engine.ReadMatrix());
   const std::uint8_t count = engine.ReadByte();
-  if (count > kMaxGradientRecords) throw SwfError("morph gradient of " + std::to_string(count) + " records");
+  CheckGradientCount(count);
   Count = count;
   for (int i = 1; i <= Count; ++i) {
     TSWFMorphGradientRecord& record = Record(i);
@@ -111,10 +102,8 @@ void TSWFMorphGradientFill::ReadFromStream(TBitsEngine& engine) {
 }
 
 void TSWFMorphGradientFill::WriteToStream(TBitsEngine& engine) {
-  CheckType(FillStyleType, FillStyleType == kFillLinearGradient || FillStyleType == kFillRadialGradient);
-  if (Count < 0 || Count > kMaxGradientRecords) {
-    throw SwfError("morph gradient of " + std::to_string(Count) + " records");
-  }
+  CheckFillType(FillStyleType, FillKind::Gradient);
+  CheckGradientCount(Count);
   engine.WriteByte(FillStyleType);
   engine.WriteMatrix(StartMatrix.GetRec());
   engine.WriteMatrix(EndMatrix.GetRec());
@@ -139,7 +128,7 @@ void TSWFMorphImageFill::ReadFromStream(TBitsEngine& engine) {
 }
 
 void TSWFMorphImageFill::WriteToStream(TBitsEngine& engine) {
-  CheckType(FillStyleType, FillStyleType >= kFillRepeatingBitmap && FillStyleType <= kFillClippedBitmapHard);
+  CheckFillType(FillStyleType, FillKind::Bitmap);
   engine.WriteByte(FillStyleType);
   engine.WriteWord(BitmapId);
   engine.WriteMatrix(StartMatrix.GetRec());
@@ -147,26 +136,7 @@ void TSWFMorphImageFill::WriteToStream(TBitsEngine& engine) {
 }
 
 std::unique_ptr<TSWFMorphFillStyle> CreateMorphFillStyle(std::uint8_t type) {
-  std::unique_ptr<TSWFMorphFillStyle> style;
-  switch (type) {
-    case kFillSolid:
-      style = std::make_unique<TSWFMorphColorFill>();
-      break;
-    case kFillLinearGradient:
-    case kFillRadialGradient:
-      style = std::make_unique<TSWFMorphGradientFill>();
-      break;
-    case kFillRepeatingBitmap:
-    case kFillClippedBitmap:
-    case kFillRepeatingBitmapHard:
-    case kFillClippedBitmapHard:
-      style = std::make_unique<TSWFMorphImageFill>();
-      break;
-    default:
-      throw SwfError("unknown morph fill style type " + std::to_string(type));
-  }
-  style->FillStyleType = type;
-  return style;
+  return MakeFillStyle<TSWFMorphFillStyle, TSWFMorphColorFill, TSWFMorphGradientFill, TSWFMorphImageFill>(type);
 }
 
 void TSWFDefineMorphShape::Assign(const TBasedSWFObject& source) {
@@ -211,6 +181,8 @@ void TSWFDefineMorphShape::ReadFromStream(TBitsEngine& engine) {
   ReadShapeRecords(engine, StartEdges, startWidths >> 4, nullptr, startWidths & 15);
   const std::uint8_t endWidths = engine.ReadByte();
   ReadShapeRecords(engine, EndEdges, endWidths >> 4, nullptr, endWidths & 15);
+  // The end edges are written without style indices.
+  CheckStyleIndexWidths(StartEdges, MorphFillStyles.size(), MorphLineStyles.size(), TStyleFlagClearing::NoStyles);
 }
 
 void TSWFDefineMorphShape::WriteTagBody(TBitsEngine& engine) {

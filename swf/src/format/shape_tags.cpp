@@ -6,7 +6,7 @@
 
 #include "swf/swf_error.h"
 #include "swf/swf_tools.h"
-#include "same_class.h"
+#include "style_helpers.h"
 
 namespace swf {
 
@@ -18,10 +18,6 @@ constexpr int kMaxEdgeFieldBits = 17;
 constexpr int kMaxMoveFieldBits = 31;
 // A style array count from this value on is the byte 255 and a UI16.
 constexpr std::uint8_t kExtendedCount = 255;
-
-void CheckType(std::uint8_t type, bool valid) {
-  if (!valid) throw SwfError("fill style type " + std::to_string(type) + " does not belong to its style class");
-}
 
 void WriteColor(TBitsEngine& engine, const TSWFRGBA& color, bool withAlpha) {
   if (withAlpha) {
@@ -59,19 +55,14 @@ void TSWFColorFill::Assign(const TSWFFillStyle& source) { *this = SameClass(sour
 void TSWFColorFill::ReadFromStream(TBitsEngine& engine) { ReadColor(engine, Color, HasAlpha); }
 
 void TSWFColorFill::WriteToStream(TBitsEngine& engine) {
-  CheckType(FillStyleType, FillStyleType == kFillSolid);
+  CheckFillType(FillStyleType, FillKind::Solid);
   engine.WriteByte(FillStyleType);
   WriteColor(engine, Color, HasAlpha);
 }
 
-TSWFGradientRecord& TSWFGradientFill::Record(int index) {
-  if (index < 1 || index > kMaxGradientRecords) throw std::out_of_range("gradient record " + std::to_string(index));
-  return records_[static_cast<std::size_t>(index - 1)];
-}
+TSWFGradientRecord& TSWFGradientFill::Record(int index) { return records_[GradientSlot(index)]; }
 
-const TSWFGradientRecord& TSWFGradientFill::Record(int index) const {
-  return const_cast<TSWFGradientFill*>(this)->Record(index);
-}
+const TSWFGradientRecord& TSWFGradientFill::Record(int index) const { return records_[GradientSlot(index)]; }
 
 std::pair<TSWFRGBARec, std::uint8_t> TSWFGradientFill::GetGradRecord(int index) const {
   const TSWFGradientRecord& record = Record(index);
@@ -83,7 +74,7 @@ void TSWFGradientFill::Assign(const TSWFFillStyle& source) { *this = SameClass(s
 void TSWFGradientFill::ReadFromStream(TBitsEngine& engine) {
   Matrix.SetRec(engine.ReadMatrix());
   const std::uint8_t count = engine.ReadByte();
-  if (count > kMaxGradientRecords) throw SwfError("gradient of " + std::to_string(count) + " records");
+  CheckGradientCount(count);
   Count = count;
   for (int i = 1; i <= Count; ++i) {
     TSWFGradientRecord& record = Record(i);
@@ -93,8 +84,8 @@ void TSWFGradientFill::ReadFromStream(TBitsEngine& engine) {
 }
 
 void TSWFGradientFill::WriteToStream(TBitsEngine& engine) {
-  CheckType(FillStyleType, FillStyleType == kFillLinearGradient || FillStyleType == kFillRadialGradient);
-  if (Count < 0 || Count > kMaxGradientRecords) throw SwfError("gradient of " + std::to_string(Count) + " records");
+  CheckFillType(FillStyleType, FillKind::Gradient);
+  CheckGradientCount(Count);
   engine.WriteByte(FillStyleType);
   engine.WriteMatrix(Matrix.GetRec());
   engine.WriteByte(static_cast<std::uint8_t>(Count));
@@ -113,33 +104,14 @@ void TSWFImageFill::ReadFromStream(TBitsEngine& engine) {
 }
 
 void TSWFImageFill::WriteToStream(TBitsEngine& engine) {
-  CheckType(FillStyleType, FillStyleType >= kFillRepeatingBitmap && FillStyleType <= kFillClippedBitmapHard);
+  CheckFillType(FillStyleType, FillKind::Bitmap);
   engine.WriteByte(FillStyleType);
   engine.WriteWord(BitmapId);
   engine.WriteMatrix(Matrix.GetRec());
 }
 
 std::unique_ptr<TSWFFillStyle> CreateFillStyle(std::uint8_t type) {
-  std::unique_ptr<TSWFFillStyle> style;
-  switch (type) {
-    case kFillSolid:
-      style = std::make_unique<TSWFColorFill>();
-      break;
-    case kFillLinearGradient:
-    case kFillRadialGradient:
-      style = std::make_unique<TSWFGradientFill>();
-      break;
-    case kFillRepeatingBitmap:
-    case kFillClippedBitmap:
-    case kFillRepeatingBitmapHard:
-    case kFillClippedBitmapHard:
-      style = std::make_unique<TSWFImageFill>();
-      break;
-    default:
-      throw SwfError("unknown fill style type " + std::to_string(type));
-  }
-  style->FillStyleType = type;
-  return style;
+  return MakeFillStyle<TSWFFillStyle, TSWFColorFill, TSWFGradientFill, TSWFImageFill>(type);
 }
 
 void WriteStyleCount(TBitsEngine& engine, std::size_t count) {
@@ -412,6 +384,39 @@ void VisitShapeRecordIds(TSWFShapeRecords& records, TSWFCharacterIdVisitor& visi
   }
 }
 
+namespace {
+
+void CheckIndexWidth(const char* what, std::uint16_t index, int bits) {
+  if ((static_cast<std::uint32_t>(index) >> bits) != 0) {
+    throw SwfError(std::string(what) + " index " + std::to_string(index) + " beyond its styles (" +
+                   std::to_string(bits) + "-bit indices)");
+  }
+}
+
+}  // namespace
+
+void CheckStyleIndexWidths(const TSWFShapeRecords& records, std::size_t fillCount, std::size_t lineCount,
+                           TStyleFlagClearing clearing) {
+  int fillBits = GetBitsCount(static_cast<std::uint32_t>(fillCount));
+  int lineBits = GetBitsCount(static_cast<std::uint32_t>(lineCount));
+  for (const auto& record : records) {
+    if (record->ShapeRecType() != TSWFShapeRecType::StyleChange) continue;
+    const auto& change = static_cast<const TSWFStyleChangeRecord&>(*record);
+    const bool byWidth = clearing == TStyleFlagClearing::ZeroWidthWithoutNewStyles;
+    const bool fillCleared = byWidth ? !change.StateNewStyles && fillBits == 0 : fillCount == 0;
+    const bool lineCleared = byWidth ? !change.StateNewStyles && lineBits == 0 : lineCount == 0;
+    if (!fillCleared) {
+      if (change.StateFillStyle0) CheckIndexWidth("fill style", change.FillStyle0, fillBits);
+      if (change.StateFillStyle1) CheckIndexWidth("fill style", change.FillStyle1, fillBits);
+    }
+    if (!lineCleared && change.StateLineStyle) CheckIndexWidth("line style", change.LineStyle, lineBits);
+    if (change.StateNewStyles) {
+      fillBits = GetBitsCount(static_cast<std::uint32_t>(change.NewFillStyles().size()));
+      lineBits = GetBitsCount(static_cast<std::uint32_t>(change.NewLineStyles().size()));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- DefineShape
 
 int TSWFDefineShape::GetMinVersion() const {
@@ -450,6 +455,7 @@ void TSWFDefineShape::ReadFromStream(TBitsEngine& engine) {
   const std::uint8_t widths = engine.ReadByte();
   Edges.clear();
   ReadShapeRecords(engine, Edges, widths >> 4, this, widths & 15);
+  CheckStyleIndexWidths(Edges, FillStyles.size(), LineStyles.size(), TStyleFlagClearing::ZeroWidthWithoutNewStyles);
 }
 
 void TSWFDefineShape::WriteTagBody(TBitsEngine& engine) {

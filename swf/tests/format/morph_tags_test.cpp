@@ -118,20 +118,16 @@ TEST(MorphTags, FillStyleVariants) {
 }
 
 TEST(MorphTags, BadBodiesRaise) {
-  const char* bad[] = {
-      // A morph gradient announcing nine records.
-      "97 0B | 01 00 | 00 | 00 | 00 00 00 00 | 01 10 00 00 09 | 00 00 00 00 00 00 00 00 00 00",
-      "8C 0B | 01 00 | 00 | 00 | 00 00 00 00 | 01 13 | 00 | 00",  // no class for type 0x13
-      "8A 0B | 01 00 | 00 | 00 | 00 00 00 00 | 00 | 00",          // no widths, no records
-  };
-  for (const char* hex : bad) {
-    try {
-      ReadTag(Hex(hex));
-      ADD_FAILURE() << hex << " read without error";
-    } catch (const SwfError& error) {
-      EXPECT_EQ(error.TagCode(), kTagDefineMorphShape) << hex;
-    }
-  }
+  swf_test::ExpectReadRaises(
+      {
+          // A morph gradient announcing nine records.
+          "97 0B | 01 00 | 00 | 00 | 00 00 00 00 | 01 10 00 00 09 | 00 00 00 00 00 00 00 00 00 00",
+          "8C 0B | 01 00 | 00 | 00 | 00 00 00 00 | 01 13 | 00 | 00",  // no class for type 0x13
+          "8A 0B | 01 00 | 00 | 00 | 00 00 00 00 | 00 | 00",          // no widths, no records
+          // Start-edge fill index 2 with one morph fill: wider than the writer's 1-bit indices.
+          "98 0B | 01 00 | 00 | 00 | 00 00 00 00 | 01 00 FF 00 00 FF 00 00 FF FF | 00 | 20 | 0A 00 | 00 | 00",
+      },
+      kTagDefineMorphShape);
 }
 
 }  // namespace

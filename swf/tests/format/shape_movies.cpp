@@ -94,6 +94,23 @@ std::unique_ptr<Shape> FilledRectangle(std::uint16_t id, std::int32_t w, std::in
   return shape;
 }
 
+// A gradient of two colours (0xRRGGBB) whose square is scaled and moved to (x, y) twips.
+std::unique_ptr<TSWFGradientFill> TwoColourGradient(std::uint8_t type, std::uint32_t from, std::uint32_t to, float scale,
+                                                    std::int32_t x, std::int32_t y) {
+  auto gradient = std::make_unique<TSWFGradientFill>();
+  gradient->FillStyleType = type;
+  gradient->Count = 2;
+  const auto rgb = [](std::uint32_t c) {
+    return TSWFRGBRec{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+  };
+  gradient->GetColor(1).SetRGB(rgb(from));
+  gradient->SetRatio(2, 0xFF);
+  gradient->GetColor(2).SetRGB(rgb(to));
+  gradient->Matrix.SetScale(scale, scale);
+  gradient->Matrix.SetTranslate(x, y);
+  return gradient;
+}
+
 // A bitmap fill that shows one bitmap pixel as `pixels` stage pixels, without smoothing.
 std::unique_ptr<TSWFImageFill> BitmapFill(std::uint16_t bitmapId, int pixels) {
   auto fill = std::make_unique<TSWFImageFill>();
@@ -224,33 +241,16 @@ ShapeMovie ShapesMovie() {
 
   // A linear gradient from red to blue over 100 pixels: the gradient square (32768 units wide)
   // scaled to 2000 twips and centred.
-  {
-    auto gradient = std::make_unique<TSWFGradientFill>();
-    gradient->Count = 2;
-    gradient->GetColor(1).SetRGB({0xFF, 0, 0});
-    gradient->SetRatio(2, 0xFF);
-    gradient->GetColor(2).SetRGB({0, 0, 0xFF});
-    gradient->Matrix.SetScale(2000.0f / 32768.0f, 2000.0f / 32768.0f);
-    gradient->Matrix.SetTranslate(1000, 500);
-    movie.Add(FilledRectangle<TSWFDefineShape2>(6, 2000, 1000, std::move(gradient)));
-  }
+  movie.Add(FilledRectangle<TSWFDefineShape2>(
+      6, 2000, 1000, TwoColourGradient(kFillLinearGradient, 0xFF0000, 0x0000FF, 2000.0f / 32768.0f, 1000, 500)));
   Place(movie, 6, 6, 140, 70);
   probes.push_back({141, 95, "FF0000", "linear gradient start"});
   probes.push_back({190, 95, "800080", "linear gradient middle"});
   probes.push_back({239, 95, "0000FF", "linear gradient end"});
 
   // A radial gradient, white in the centre to black at a radius of 40 pixels.
-  {
-    auto gradient = std::make_unique<TSWFGradientFill>();
-    gradient->FillStyleType = kFillRadialGradient;
-    gradient->Count = 2;
-    gradient->GetColor(1).SetRGB({0xFF, 0xFF, 0xFF});
-    gradient->SetRatio(2, 0xFF);
-    gradient->GetColor(2).SetRGB({0, 0, 0});
-    gradient->Matrix.SetScale(800.0f / 16384.0f, 800.0f / 16384.0f);
-    gradient->Matrix.SetTranslate(800, 800);
-    movie.Add(FilledRectangle<TSWFDefineShape3>(7, 1600, 1600, std::move(gradient)));
-  }
+  movie.Add(FilledRectangle<TSWFDefineShape3>(
+      7, 1600, 1600, TwoColourGradient(kFillRadialGradient, 0xFFFFFF, 0x000000, 800.0f / 16384.0f, 800, 800)));
   Place(movie, 7, 7, 260, 70);
   probes.push_back({300, 110, "FFFFFF", "radial gradient centre"});
   probes.push_back({320, 110, "808080", "radial gradient half way"});

@@ -395,23 +395,19 @@ TEST(ShapeTags, CopiesKeepStyleTypesAndRecords) {
 }
 
 TEST(ShapeTags, BadBodiesRaise) {
-  const char* bad[] = {
-      // Gradient announcing nine records (more than its eight slots), with the bytes of nine.
-      "BF 00 2E 00 00 00 | 01 00 | 00 | 01 10 00 09 "
-      "00 01 01 01 10 02 02 02 20 03 03 03 30 04 04 04 40 05 05 05 50 06 06 06 60 07 07 07 70 08 08 08 80 09 09 09 |"
-      " 00 | 10 | 00",
-      "88 00 | 01 00 | 00 | 01 20 00 00 | 00",  // fill style type 0x20 has no class
-      "87 00 | 01 00 | 00 | 00 00 | 00 | C0",  // records run past the body
-      "84 00 | 01 00 | 00 | 05",                // fill array announced, no styles
-  };
-  for (const char* hex : bad) {
-    try {
-      ReadTag(Hex(hex));
-      ADD_FAILURE() << hex << " read without error";
-    } catch (const SwfError& error) {
-      EXPECT_EQ(error.TagCode(), kTagDefineShape) << hex;
-    }
-  }
+  swf_test::ExpectReadRaises(
+      {
+          // Gradient announcing nine records (more than its eight slots), with the bytes of nine.
+          "BF 00 2E 00 00 00 | 01 00 | 00 | 01 10 00 09 "
+          "00 01 01 01 10 02 02 02 20 03 03 03 30 04 04 04 40 05 05 05 50 06 06 06 60 07 07 07 70 08 08 08 80 09 09 09 |"
+          " 00 | 10 | 00",
+          "88 00 | 01 00 | 00 | 01 20 00 00 | 00",  // fill style type 0x20 has no class
+          "87 00 | 01 00 | 00 | 00 00 | 00 | C0",  // records run past the body
+          "84 00 | 01 00 | 00 | 05",                // fill array announced, no styles
+          // Fill index 2 with one fill style: the writer's index width (1 bit) cannot hold it.
+          "8C 00 | 01 00 | 00 | 01 00 FF 00 00 | 00 | 20 | 0A 00",
+      },
+      kTagDefineShape);
 }
 
 }  // namespace

@@ -57,6 +57,17 @@ std::unique_ptr<swf::TSWFObject> ReadTag(std::span<const std::uint8_t> bytes, sw
   return swf::ReadTagObject(engine, header, options);
 }
 
+void ExpectReadRaises(std::initializer_list<const char*> hexes, std::uint16_t tagCode) {
+  for (const char* hex : hexes) {
+    try {
+      ReadTag(Hex(hex));
+      ADD_FAILURE() << hex << " read without error";
+    } catch (const swf::SwfError& error) {
+      EXPECT_EQ(error.TagCode(), tagCode) << hex;
+    }
+  }
+}
+
 void ExpectTagCase(const std::string& name, swf::TSWFObject& tag, std::string_view hex, int minVersion,
                    swf::TSWFReadOptions options) {
   SCOPED_TRACE(name);
