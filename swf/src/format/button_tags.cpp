@@ -24,6 +24,9 @@ constexpr TSWFButtonEvent kFirstConditionByte[8] = {
     beOverDownToOverUp, beOverUpToOverDown, beOverUpToIdle,      beIdleToOverUp,
 };
 
+// The state bits of a record's first byte, from bit 3 down: HitTest, Down, Over, Up.
+constexpr TSWFButtonState kStateBits[4] = {bstHitTest, bstDown, bstOver, bstUp};
+
 }  // namespace
 
 // ---------------------------------------------------------------- button records
@@ -52,11 +55,14 @@ void TSWFButtonRecord::Assign(const TSWFButtonRecord& source) {
 }
 
 void TSWFButtonRecord::WriteRecord(TBitsEngine& engine, TSWFButtonRecordForm form) {
-  const std::uint8_t states = ButtonState & 0x0F;
-  if (states == 0 && reservedBits_ == 0) {
+  std::uint8_t stateByte = reservedBits_;
+  for (int bit = 0; bit < 4; ++bit) {
+    if (ButtonState & ButtonStateBit(kStateBits[bit])) stateByte |= static_cast<std::uint8_t>(8 >> bit);
+  }
+  if (stateByte == 0) {
     throw SwfError("a button record for character " + std::to_string(CharacterID) + " has no state");
   }
-  engine.WriteByte(static_cast<std::uint8_t>(reservedBits_ | states));
+  engine.WriteByte(stateByte);
   engine.WriteWord(CharacterID);
   engine.WriteWord(Depth);
   engine.WriteMatrix(matrix_ ? matrix_->GetRec() : TSWFMatrixRec{});
@@ -72,7 +78,10 @@ void TSWFButtonRecord::WriteRecord(TBitsEngine& engine, TSWFButtonRecordForm for
 }
 
 void TSWFButtonRecord::ReadRecord(TBitsEngine& engine, std::uint8_t stateByte, TSWFButtonRecordForm form) {
-  ButtonState = stateByte & 0x0F;
+  ButtonState = 0;
+  for (int bit = 0; bit < 4; ++bit) {
+    if (stateByte & (8 >> bit)) ButtonState |= ButtonStateBit(kStateBits[bit]);
+  }
   reservedBits_ = stateByte & 0xF0;
   CharacterID = engine.ReadWord();
   Depth = engine.ReadWord();

@@ -19,7 +19,9 @@ The parser has known misreadings; they are corrected here, never worked around i
 - an action code without a name raises KeyError: it is kept as an unknown action and skipped by
   its length (the parser reads code 0x80 itself without a length, so tests avoid that code);
 - language code 0 ("none", valid in DefineFont2 and DefineFontInfo2) is missing from its table;
-- FrameLabel: the named-anchor flag byte of SWF 6 after the name is not read.
+- FrameLabel: the named-anchor flag byte of SWF 6 after the name is not read;
+- DefineButton2: an ActionOffset of 0 (a button without condition actions) is not honoured: the
+  parser reads a condition after the records all the same.
 """
 
 import struct
@@ -106,6 +108,37 @@ def _handle_tag_framelabel(self):
     return obj
 
 
+_original_definebutton2 = swfparser.SWFParser._handle_tag_definebutton2
+
+
+def _handle_tag_definebutton2(self):
+    start = self._src.tell()
+    self._src.seek(start + 3)
+    action_offset = helpers.unpack_ui16(self._src)
+    self._src.seek(start)
+    if action_offset != 0:
+        return _original_definebutton2(self)
+    # No conditions: the records and their end byte are the whole body.
+    obj = swfparser._make_object("DefineButton2")
+    obj.ButtonId = helpers.unpack_ui16(self._src)
+    obj.TrackAsMenu = helpers.unpack_ui8(self._src) & 1
+    obj.ActionOffset = helpers.unpack_ui16(self._src)
+    obj.Characters = []
+    while True:
+        flags = helpers.unpack_ui8(self._src)
+        if flags == 0:
+            break
+        if flags & 0x30:
+            raise ValueError("button record with a filter list or blend mode")
+        record = swfparser._make_object("ButtonRecord")
+        record.CharacterId = helpers.unpack_ui16(self._src)
+        record.PlaceDepth = helpers.unpack_ui16(self._src)
+        record.PlaceMatrix = self._get_struct_matrix()
+        record.ColorTransform = self._get_struct_cxformwithalpha()
+        obj.Characters.append(record)
+    return obj
+
+
 class _ActionNames(dict):
     def __missing__(self, code):
         return "ActionUnknown%02X" % code
@@ -115,6 +148,7 @@ swfparser.SWFParser._get_struct_rect = _get_struct_rect
 swfparser.SWFParser._get_struct_matrix = _get_struct_matrix
 swfparser.SWFParser._handle_actionpush = _handle_actionpush
 swfparser.SWFParser._handle_tag_framelabel = _handle_tag_framelabel
+swfparser.SWFParser._handle_tag_definebutton2 = _handle_tag_definebutton2
 swfparser.ACTION_NAMES = _ActionNames(swfparser.ACTION_NAMES)
 swfparser.LANGCODES.setdefault(0, "None")
 
