@@ -4,42 +4,70 @@
 
 namespace swf {
 
-void TSWFDataObject::SetData(std::vector<std::uint8_t> data) noexcept {
-  ownedData_ = std::move(data);
-  dataView_ = {};
-  ownsData_ = true;
+TSWFDataBlock& TSWFDataBlock::operator=(const TSWFDataBlock& other) {
+  if (this != &other) SetOwned({other.view_.begin(), other.view_.end()});
+  return *this;
 }
 
-void TSWFDataObject::SetDataView(std::span<const std::uint8_t> data) noexcept {
-  ownedData_.clear();
-  ownedData_.shrink_to_fit();
-  dataView_ = data;
-  ownsData_ = false;
+TSWFDataBlock::TSWFDataBlock(TSWFDataBlock&& other) noexcept { *this = std::move(other); }
+
+TSWFDataBlock& TSWFDataBlock::operator=(TSWFDataBlock&& other) noexcept {
+  if (this != &other) {
+    // A moved vector keeps its buffer, so a view of owned bytes stays valid.
+    bytes_ = std::move(other.bytes_);
+    view_ = other.view_;
+    owned_ = other.owned_;
+    other.Clear();
+  }
+  return *this;
 }
+
+void TSWFDataBlock::SetOwned(std::vector<std::uint8_t> bytes) noexcept {
+  bytes_ = std::move(bytes);
+  view_ = bytes_;
+  owned_ = true;
+}
+
+void TSWFDataBlock::SetView(std::span<const std::uint8_t> bytes) noexcept {
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  view_ = bytes;
+  owned_ = false;
+}
+
+void TSWFDataBlock::Clear() noexcept { SetView({}); }
 
 void TSWFDataObject::Assign(const TBasedSWFObject& source) {
   const auto& s = SourceAs<TSWFDataObject>(source);
   TSWFObject::Assign(source);
-  OnDataWrite = s.OnDataWrite;
-  if (OnDataWrite) {
-    SetData({});
+  CopyData(s.data_, s.OnDataWrite, data_, OnDataWrite);
+}
+
+void TSWFDataObject::WriteData(TBitsEngine& engine) { WriteBlock(engine, data_, OnDataWrite); }
+
+void TSWFDataObject::ReadData(TBitsEngine& engine, std::size_t count) { ReadBlock(engine, count, data_); }
+
+void TSWFDataObject::CopyData(const TSWFDataBlock& sourceBlock, const TSWFDataWriteEvent& sourceEvent,
+                              TSWFDataBlock& block, TSWFDataWriteEvent& event) {
+  event = sourceEvent;
+  if (sourceEvent) {
+    block.Clear();
   } else {
-    const auto data = s.Data();
-    SetData({data.begin(), data.end()});
+    block = sourceBlock;
   }
 }
 
-void TSWFDataObject::WriteData(TBitsEngine& engine) {
-  if (OnDataWrite) {
-    OnDataWrite(*this, engine);
+void TSWFDataObject::WriteBlock(TBitsEngine& engine, const TSWFDataBlock& block, const TSWFDataWriteEvent& event) {
+  if (event) {
+    event(*this, engine);
   } else {
-    engine.WriteBytes(Data());
+    engine.WriteBytes(block.Bytes());
   }
 }
 
-void TSWFDataObject::ReadRestAsData(TBitsEngine& engine) {
-  const auto bytes = engine.ReadBytes(engine.Input().Remaining());
-  SetData({bytes.begin(), bytes.end()});
+void TSWFDataObject::ReadBlock(TBitsEngine& engine, std::size_t count, TSWFDataBlock& block) {
+  const auto bytes = engine.ReadBytes(count);
+  block.SetOwned({bytes.begin(), bytes.end()});
 }
 
 }  // namespace swf

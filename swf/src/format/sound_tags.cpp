@@ -34,7 +34,7 @@ void TSWFDefineSound::ReadFromStream(TBitsEngine& engine) {
   SoundType = static_cast<std::uint8_t>(engine.ReadBits(1));
   SoundSampleCount = engine.ReadDWord();
   if (SoundFormat == kSoundFormatMP3) SeekSamples = static_cast<std::int16_t>(engine.ReadWord());
-  ReadRestAsData(engine);
+  ReadData(engine, engine.Input().Remaining());
 }
 
 void TSWFDefineSound::WriteTagBody(TBitsEngine& engine) {
@@ -201,7 +201,7 @@ void TSWFSoundStreamBlock::ReadFromStream(TBitsEngine& engine) {
     SampleCount = engine.ReadWord();
     SeekSamples = static_cast<std::int16_t>(engine.ReadWord());
   }
-  ReadRestAsData(engine);
+  ReadData(engine, engine.Input().Remaining());
 }
 
 void TSWFSoundStreamBlock::WriteTagBody(TBitsEngine& engine) {

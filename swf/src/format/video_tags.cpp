@@ -47,7 +47,7 @@ void TSWFVideoFrame::Assign(const TBasedSWFObject& source) {
 void TSWFVideoFrame::ReadFromStream(TBitsEngine& engine) {
   StreamID = engine.ReadWord();
   FrameNum = engine.ReadWord();
-  ReadRestAsData(engine);
+  ReadData(engine, engine.Input().Remaining());
 }
 
 void TSWFVideoFrame::WriteTagBody(TBitsEngine& engine) {

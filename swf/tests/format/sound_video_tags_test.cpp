@@ -133,16 +133,21 @@ TEST(SoundTags, StartSoundInfoFlags) {
   }
 }
 
+// 44 kHz 16-bit stereo playback of an uncompressed 16-bit mono stream, 1000 samples a frame.
+void FillStereoHead(TSWFSoundStreamHead& tag) {
+  tag.PlaybackSoundRate = 3;
+  tag.PlaybackSoundSize = 1;
+  tag.PlaybackSoundType = 1;
+  tag.StreamSoundCompression = kSoundFormatUncompressedLE;
+  tag.StreamSoundRate = 3;
+  tag.StreamSoundSize = 1;
+  tag.StreamSoundSampleCount = 1000;
+}
+
 TEST(SoundTags, StreamHeads) {
   {
     TSWFSoundStreamHead tag;
-    tag.PlaybackSoundRate = 3;
-    tag.PlaybackSoundSize = 1;
-    tag.PlaybackSoundType = 1;
-    tag.StreamSoundCompression = kSoundFormatUncompressedLE;
-    tag.StreamSoundRate = 3;
-    tag.StreamSoundSize = 1;
-    tag.StreamSoundSampleCount = 1000;
+    FillStereoHead(tag);
     ExpectTagCase("head", tag, "84 04 | 0F | 3E | E8 03", 1);
     tag.StreamSoundCompression = kSoundFormatMP3;
     tag.StreamSoundType = 1;
@@ -151,13 +156,7 @@ TEST(SoundTags, StreamHeads) {
   }
   {
     TSWFSoundStreamHead2 tag;
-    tag.PlaybackSoundRate = 3;
-    tag.PlaybackSoundSize = 1;
-    tag.PlaybackSoundType = 1;
-    tag.StreamSoundCompression = kSoundFormatUncompressedLE;
-    tag.StreamSoundRate = 3;
-    tag.StreamSoundSize = 1;
-    tag.StreamSoundSampleCount = 1000;
+    FillStereoHead(tag);
     ExpectTagCase("head 2", tag, "44 0B | 0F | 3E | E8 03", 3);
     tag.StreamSoundCompression = kSoundFormatNellymoser;
     EXPECT_EQ(tag.GetMinVersion(), 6);

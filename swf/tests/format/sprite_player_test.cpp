@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -100,6 +99,16 @@ Bytes ToneSamples(int count) {
   return samples;
 }
 
+// An event sound of a tone, uncompressed 16-bit mono at 5.5 kHz.
+void AddTone(TestMovie& movie, std::uint16_t id, int samples) {
+  auto& sound = movie.Add<TSWFDefineSound>();
+  sound.SoundId = id;
+  sound.SoundFormat = kSoundFormatUncompressedLE;
+  sound.SoundSize = 1;
+  sound.SoundSampleCount = static_cast<std::uint32_t>(samples);
+  sound.SetData(ToneSamples(samples));
+}
+
 // Button 5 (DefineButton2): red in its up state, green over and down, with release and key
 // conditions and a sound on press. Button 6 (DefineButton): green turned blue by its
 // DefineButtonCxform, at (80, 20). The frame's script reads button 5's position.
@@ -107,12 +116,7 @@ Bytes ButtonMovie() {
   TestMovie movie(6, 120, 60);
   movie.Add<TSWFSetBackgroundColor>().Color.SetRGB({0xFF, 0xFF, 0xFF});
   AddSquares(movie);
-  auto& sound = movie.Add<TSWFDefineSound>();
-  sound.SoundId = 7;
-  sound.SoundFormat = kSoundFormatUncompressedLE;
-  sound.SoundSize = 1;
-  sound.SoundSampleCount = 200;
-  sound.SetData(ToneSamples(200));
+  AddTone(movie, 7, 200);
 
   auto& button = movie.Add<TSWFDefineButton2>();
   button.ButtonId = 5;
@@ -166,12 +170,7 @@ Bytes SoundMovie() {
   head.StreamSoundCompression = kSoundFormatUncompressedLE;
   head.StreamSoundSize = 1;
   head.StreamSoundSampleCount = 458;  // 5512 Hz at 12 frames per second
-  auto& sound = movie.Add<TSWFDefineSound>();
-  sound.SoundId = 1;
-  sound.SoundFormat = kSoundFormatUncompressedLE;
-  sound.SoundSize = 1;
-  sound.SoundSampleCount = 400;
-  sound.SetData(ToneSamples(400));
+  AddTone(movie, 1, 400);
   auto& start = movie.Add<TSWFStartSound>();
   start.SoundId = 1;
   start.SyncNoMultiple = true;
@@ -272,13 +271,7 @@ bool IsRed(const std::string& hex) {
 
 TEST(SpritePlayer, MoviesPlayAsWritten) {
   testing_support::TempDir dir;
-  const auto write = [&](const char* name, const Bytes& bytes) {
-    const auto path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    swf_test::ExpectSwfparserAccepts(path);
-    return path;
-  };
+  const auto write = [&](const char* name, const Bytes& bytes) { return swf_test::WriteCheckedMovie(dir / name, bytes); };
   const auto spriteMovie = write("sprite.swf", SpriteMovie());
   const auto buttonMovie = write("button.swf", ButtonMovie());
   const auto soundMovie = write("sound.swf", SoundMovie());
