@@ -27,6 +27,8 @@ The parser has known misreadings; they are corrected here, never worked around i
 - DefineBits, DefineBitsJPEG2, JPEGTables: the JPEG data ends at the first FF D9, while the data
   may hold FF D9 before the tag's end (a whole JPEG stream inside the tag's own markers, an
   embedded thumbnail): the data runs to the end of the tag, whose last two bytes are FF D9.
+- DefineButton2: an ActionOffset of 0 (a button without condition actions) is not honoured: the
+  parser reads a condition after the records all the same.
 """
 
 import struct
@@ -177,6 +179,35 @@ def _jpeg_tag_reader(name, data_field, has_id):
         setattr(obj, data_field, data[2:-2])
         return obj
     return handle
+_original_definebutton2 = swfparser.SWFParser._handle_tag_definebutton2
+
+
+def _handle_tag_definebutton2(self):
+    start = self._src.tell()
+    self._src.seek(start + 3)
+    action_offset = helpers.unpack_ui16(self._src)
+    self._src.seek(start)
+    if action_offset != 0:
+        return _original_definebutton2(self)
+    # No conditions: the records and their end byte are the whole body.
+    obj = swfparser._make_object("DefineButton2")
+    obj.ButtonId = helpers.unpack_ui16(self._src)
+    obj.TrackAsMenu = helpers.unpack_ui8(self._src) & 1
+    obj.ActionOffset = helpers.unpack_ui16(self._src)
+    obj.Characters = []
+    while True:
+        flags = helpers.unpack_ui8(self._src)
+        if flags == 0:
+            break
+        if flags & 0x30:
+            raise ValueError("button record with a filter list or blend mode")
+        record = swfparser._make_object("ButtonRecord")
+        record.CharacterId = helpers.unpack_ui16(self._src)
+        record.PlaceDepth = helpers.unpack_ui16(self._src)
+        record.PlaceMatrix = self._get_struct_matrix()
+        record.ColorTransform = self._get_struct_cxformwithalpha()
+        obj.Characters.append(record)
+    return obj
 
 
 class _ActionNames(dict):
@@ -192,6 +223,7 @@ swfparser.SWFParser._get_shaperecords = _get_shaperecords
 swfparser.SWFParser._handle_tag_definebits = _jpeg_tag_reader("DefineBits", "JPEGData", True)
 swfparser.SWFParser._handle_tag_definebitsjpeg2 = _jpeg_tag_reader("DefineBitsJPEG2", "ImageData", True)
 swfparser.SWFParser._handle_tag_jpegtables = _jpeg_tag_reader("JPEGTables", "JPEGData", False)
+swfparser.SWFParser._handle_tag_definebutton2 = _handle_tag_definebutton2
 swfparser.ACTION_NAMES = _ActionNames(swfparser.ACTION_NAMES)
 swfparser.LANGCODES.setdefault(0, "None")
 
