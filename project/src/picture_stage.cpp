@@ -121,13 +121,10 @@ void ProjectForExport::WriteNarration(ImageElement& photo, const Run& run) {
     return;
   }
   // The narration becomes the file: its settings stay, its bytes go.
-  projara::AudioValue narration;
-  narration.filename = platform::ToUtf16(output.string());
-  narration.reserved = recorded.reserved;
-  narration.beginTime = recorded.beginTime;
-  narration.physicalBegin = recorded.physicalBegin;
-  narration.length = recorded.length;
-  narration.offset = recorded.offset;
-  narration.volume = recorded.volume;
-  photo.SetDubbing(std::move(narration));
+  AudioItem narration{};
+  recorded.CopyOut(narration);
+  narration.data = nullptr;
+  narration.data_size = 0;
+  if (!platform::CopyToBuffer(platform::ToUtf16(output.string()), narration.filename, std::size(narration.filename))) return;
+  photo.SetDubbing(projara::AudioValue::FromRecord(narration));
 }
