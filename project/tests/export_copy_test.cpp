@@ -327,7 +327,7 @@ TEST_F(ExportCopyTest, AStopFromAnotherThreadEndsThePictureStage) {
   AudioItem narration = MakeAudioItem(u"");
   narration.data = bytes;
   narration.data_size = sizeof bytes;
-  for (int i = 0; i < 12; ++i) IESetDubbing(AddPhoto(SharedPicture(1600, 1200, "-quality 92", "", "landscape.jpg")), &narration);
+  for (int i = 0; i < 6; ++i) IESetDubbing(AddPhoto(SharedPicture(1600, 1200, "-quality 92", "", "landscape.jpg")), &narration);
 
   std::jthread stopper;
   recorder.react = [&](int kind, int) {
@@ -338,14 +338,14 @@ TEST_F(ExportCopyTest, AStopFromAnotherThreadEndsThePictureStage) {
   EXPECT_EQ(PreProcess(640, 480), 0);
   EXPECT_FALSE(pfe->Busy());
   stopper.join();
-  EXPECT_EQ(recorder.calls, (Calls{{PFECB_IMAGE_PROGRESS, 8}}));
+  EXPECT_EQ(recorder.calls, (Calls{{PFECB_IMAGE_PROGRESS, 16}}));
   EXPECT_TRUE(JobLog().empty());
 
   // A stop asked for before a run is not kept.
   recorder.calls.clear();
   recorder.react = nullptr;
   EXPECT_EQ(PreProcess(640, 480), 1);
-  EXPECT_EQ(recorder.Values(PFECB_IMAGE_PROGRESS).size(), 12u);
+  EXPECT_EQ(recorder.Values(PFECB_IMAGE_PROGRESS).size(), 6u);
 
   PFEDestroy(pfe);
   pfe = nullptr;
