@@ -1,6 +1,8 @@
 #include "photo_pipeline.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <system_error>
 
 namespace projara {
 namespace {
@@ -25,7 +27,14 @@ PhotoPipeline::PhotoPipeline(std::span<const PhotoJob> jobs, const PhotoSettings
       ahead_(kAheadPerWorker * std::max(workers, 1u)),
       outcomes_(jobs.size()) {
   workers_.reserve(workers);
-  for (unsigned i = 0; i < std::max(workers, 1u); ++i) workers_.emplace_back([this] { Work(); });
+  for (unsigned i = 0; i < std::max(workers, 1u); ++i) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // work with the threads there are
+    }
+  }
+  if (workers_.empty()) throw std::runtime_error("no thread for the photo conversions");
 }
 
 PhotoPipeline::~PhotoPipeline() {

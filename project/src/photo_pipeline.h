@@ -29,8 +29,10 @@ class PhotoPipeline {
   // The worker count for jobs photos on this machine (1 to 8).
   static unsigned DefaultWorkers(std::size_t jobs);
 
-  // Starts converting. jobs, settings, files and stop must outlive the pipeline. Every JPEG
-  // created goes on files at once, converted or not. A stop request ends the work.
+  // Starts converting on up to workers threads (fewer when the system gives fewer; throws
+  // std::runtime_error when it gives none). jobs, settings, files and stop must outlive the
+  // pipeline. Every JPEG created goes on files at once, converted or not. A stop request ends
+  // the work.
   PhotoPipeline(std::span<const PhotoJob> jobs, const PhotoSettings& settings, TemporaryFiles& files, StopRequest& stop,
                 unsigned workers);
   // Starts no further photo and waits for the ones being converted.
