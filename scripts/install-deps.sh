@@ -13,6 +13,8 @@ packages=(
   libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev
   # independent checkers used by the tests
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
+  # the browser the swf-render player runs in
+  chromium
 )
 
 missing=()

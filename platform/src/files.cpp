@@ -94,6 +94,24 @@ bool SaveFile::Write(std::span<const std::byte> bytes) noexcept {
   return true;
 }
 
+bool SaveFile::WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) noexcept {
+  if (failed_ || committed_ || offset > written_ || bytes.size() > written_ - offset) {
+    failed_ = true;
+    return false;
+  }
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd_.Get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
 bool SaveFile::Commit() noexcept {
   if (failed_ || committed_) return false;
   // Keep the permissions of the file being replaced; a new file gets the usual 0644.

@@ -31,6 +31,23 @@ TEST(SaveFile, ReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);  // no leftovers
 }
 
+TEST(SaveFile, OverwritesInsideWhatWasWritten) {
+  TempDir dir;
+  const fs::path target = dir / "out.mp3";
+  platform::SaveFile file(target, platform::SaveFile::Sync::No);
+  ASSERT_TRUE(file.Write(std::string_view("....body")));
+  const std::string head = "HEAD";
+  ASSERT_TRUE(file.WriteAt(0, std::as_bytes(std::span(head.data(), head.size()))));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadString(target), "HEADbody");
+
+  platform::SaveFile past(target);
+  ASSERT_TRUE(past.Write(std::string_view("ab")));
+  EXPECT_FALSE(past.WriteAt(1, std::as_bytes(std::span(head.data(), head.size()))));
+  EXPECT_FALSE(past.Commit());  // a failed overwrite dooms the file
+  EXPECT_EQ(ReadString(target), "HEADbody");
+}
+
 TEST(SaveFile, FailsCleanlyWhereItCannotWrite) {
   TempDir dir;
   EXPECT_THROW(platform::SaveFile(dir / "missing-folder" / "x"), std::system_error);

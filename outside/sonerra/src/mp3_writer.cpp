@@ -4,6 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <cerrno>
 
 namespace sonerra {
 namespace {
@@ -17,6 +19,10 @@ constexpr std::size_t kEncodedBytes = kChunkFrames * 5 / 4 + 7200;
 std::mutex gLameSetupMutex;  // protects LAME's shared tables during lame_init_params
 
 // Clips to [-1, 1]; NaN becomes silence.
+[[noreturn]] void ThrowWriteError() {
+  throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write the MP3 file");
+}
+
 float Clip(float sample) { return sample >= -1.0f ? (sample <= 1.0f ? sample : 1.0f) : (sample < -1.0f ? -1.0f : 0.0f); }
 
 }  // namespace
@@ -43,7 +49,7 @@ Mp3Settings ChooseMp3Settings(int highestInputRate, int channels) {
 }
 
 Mp3Writer::Mp3Writer(const std::filesystem::path& target, const Mp3Settings& settings)
-    : settings_(settings), lame_(lame_init()), file_(target), left_(kChunkFrames), right_(kChunkFrames), encoded_(kEncodedBytes) {
+    : settings_(settings), lame_(lame_init()), file_(target, platform::SaveFile::Sync::No), left_(kChunkFrames), right_(kChunkFrames), encoded_(kEncodedBytes) {
   lame_global_flags* lame = lame_.get();
   if (!lame) throw std::runtime_error("cannot start the MP3 encoder");
   lame_set_in_samplerate(lame, settings.sampleRate);
@@ -61,7 +67,7 @@ Mp3Writer::Mp3Writer(const std::filesystem::path& target, const Mp3Settings& set
 
 void Mp3Writer::Emit(int bytes) {
   if (bytes < 0) throw std::runtime_error("MP3 encoding failed (" + std::to_string(bytes) + ")");
-  file_.Append(std::span(encoded_).first(static_cast<std::size_t>(bytes)));
+  if (!file_.Write(std::as_bytes(std::span(encoded_).first(static_cast<std::size_t>(bytes))))) ThrowWriteError();
 }
 
 void Mp3Writer::Write(std::span<const float> samples) {
@@ -86,8 +92,8 @@ void Mp3Writer::Finish() {
   // LAME left an empty frame at the start of the stream for this header.
   const std::size_t tagBytes = lame_get_lametag_frame(lame_.get(), encoded_.data(), encoded_.size());
   if (tagBytes > encoded_.size()) throw std::runtime_error("the MP3 header frame does not fit");
-  if (tagBytes > 0) file_.Overwrite(0, std::span(encoded_).first(tagBytes));
-  file_.Commit();
+  if (tagBytes > 0 && !file_.WriteAt(0, std::as_bytes(std::span(encoded_).first(tagBytes)))) ThrowWriteError();
+  if (!file_.Commit()) ThrowWriteError();
 }
 
 }  // namespace sonerra

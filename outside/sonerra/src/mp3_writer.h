@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "output_file.h"
+#include "platform/files.h"
 
 namespace sonerra {
 
@@ -51,7 +51,7 @@ class Mp3Writer {
 
   Mp3Settings settings_;
   std::unique_ptr<lame_global_flags, LameCloser> lame_;
-  OutputFile file_;
+  platform::SaveFile file_;  // appears under the target's name only when complete
   std::vector<float> left_;
   std::vector<float> right_;
   std::vector<unsigned char> encoded_;

@@ -60,6 +60,10 @@ class SaveFile {
   // Appends bytes; false (and the file is doomed) on a write error.
   bool Write(std::span<const std::byte> bytes) noexcept;
   bool Write(std::string_view bytes) noexcept { return Write(std::as_bytes(std::span(bytes.data(), bytes.size()))); }
+  // Overwrites bytes already written, at an offset from the start (for headers filled in once the
+  // rest is known). False (and the file is doomed) when the range reaches past what was written
+  // or on a write error.
+  bool WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) noexcept;
   // Syncs and renames over the target. False when any write or the commit failed; the target is
   // then unchanged.
   bool Commit() noexcept;

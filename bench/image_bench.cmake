@@ -1,0 +1,1 @@
+tavrino_benchmark(image_bench SOURCES image_bench.cpp LIBS image bench_photos tavrino_platform)

@@ -1,0 +1,1 @@
+tavrino_benchmark(log_bench SOURCES log_bench.cpp LIBS ostrana)

@@ -1,0 +1,1 @@
+tavrino_benchmark(project_bench SOURCES project_bench.cpp LIBS projara tavrino_platform)

@@ -1,0 +1,482 @@
+#include "swf/swf_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "swf/swf_error.h"
+#include "swf/swf_tools.h"
+
+namespace swf {
+
+namespace {
+
+// Size of the blocks the compressor hands to the sink, and so how often progress is reported.
+constexpr std::size_t kDeflateBlock = 256 * 1024;
+// Size of the steps the inflated body grows by.
+constexpr std::size_t kInflateStep = 256 * 1024;
+
+std::string ErrnoText(int error) { return std::system_category().message(error); }
+
+// Owns a zlib stream set up for compressing or for inflating.
+class ZStream {
+ public:
+  enum class Mode { Deflate, Inflate };
+  explicit ZStream(Mode mode) : mode_(mode) {
+    const int result = mode == Mode::Deflate ? deflateInit(&stream_, Z_DEFAULT_COMPRESSION) : inflateInit(&stream_);
+    if (result != Z_OK) throw SwfError(std::string("zlib cannot start: ") + (stream_.msg ? stream_.msg : "no memory"));
+  }
+  ZStream(const ZStream&) = delete;
+  ZStream& operator=(const ZStream&) = delete;
+  ~ZStream() {
+    if (mode_ == Mode::Deflate) {
+      deflateEnd(&stream_);
+    } else {
+      inflateEnd(&stream_);
+    }
+  }
+  z_stream* operator->() noexcept { return &stream_; }
+  z_stream* Get() noexcept { return &stream_; }
+
+ private:
+  Mode mode_;
+  z_stream stream_{};
+};
+
+// An OutputSink over a platform::SaveFile.
+class SaveFileSink final : public OutputSink {
+ public:
+  explicit SaveFileSink(platform::SaveFile& file) noexcept : file_(file) {}
+  void Write(std::span<const std::uint8_t> bytes) override {
+    if (!file_.Write(std::as_bytes(bytes))) {
+      throw SwfError("cannot write " + file_.Target().string() + ": " + ErrnoText(errno));
+    }
+  }
+
+ private:
+  platform::SaveFile& file_;
+};
+
+std::int32_t TimesUnits(std::int32_t v, int factor) {
+  const std::int64_t result = static_cast<std::int64_t>(v) * factor;
+  if (result < INT32_MIN || result > INT32_MAX) throw SwfError("coordinate " + std::to_string(v) + " is too large");
+  return static_cast<std::int32_t>(result);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TBasedSWFStream
+
+TBasedSWFStream::TBasedSWFStream(std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax,
+                                 float frameRate, bool usePixels) {
+  SetUsePixels(usePixels);
+  MovieRect = {TimesUnits(xMin, unitsFactor_), TimesUnits(yMin, unitsFactor_), TimesUnits(xMax, unitsFactor_),
+               TimesUnits(yMax, unitsFactor_)};
+  SetFrameRate(frameRate);
+}
+
+void TBasedSWFStream::SetVersion(std::uint8_t version) noexcept { version_ = compressed_ && version < 6 ? 6 : version; }
+
+void TBasedSWFStream::SetCompressed(bool compressed) noexcept {
+  compressed_ = compressed;
+  if (compressed && version_ < 6) version_ = 6;
+}
+
+std::uint16_t TBasedSWFStream::SingleToFixed88Rate(float rate) { return SingleToFixed88(rate); }
+
+float TBasedSWFStream::GetFrameRate() const noexcept { return Fixed88ToSingle(FrameRate); }
+
+TRect TBasedSWFStream::GetMovieRect() const noexcept {
+  return {MovieRect.Left / unitsFactor_, MovieRect.Top / unitsFactor_, MovieRect.Right / unitsFactor_,
+          MovieRect.Bottom / unitsFactor_};
+}
+
+std::uint32_t TBasedSWFStream::GetHeaderSize() const {
+  const TSWFRectRec rect = RectToSWFRect(MovieRect, false);
+  const int n = SignedFieldWidth({rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax}, 31);
+  return 12 + static_cast<std::uint32_t>((5 + 4 * n + 7) / 8);
+}
+
+void TBasedSWFStream::ReportProgress(std::uint64_t done, std::uint64_t total, TSWFProgressStage stage) {
+  if (!OnProgress) return;
+  const int percent =
+      total == 0 ? 100 : platform::RoundToInt(100.0 * static_cast<double>(done) / static_cast<double>(total));
+  OnProgress(*this, std::clamp(percent, 0, 100), stage);
+}
+
+void TBasedSWFStream::WriteHeader(ByteBuffer& out, TSWFHeaderPart part) const {
+  TBitsEngine engine(out);
+  if (part != TSWFHeaderPart::Rest) {
+    out.Write(Signature, 3);
+    engine.WriteByte(version_);
+    engine.WriteDWord(FileLength);
+  }
+  if (part != TSWFHeaderPart::FirstEight) {
+    engine.WriteRect(MovieRect);
+    engine.WriteWord(FrameRate);
+    engine.WriteWord(FrameCount);
+  }
+}
+
+void TBasedSWFStream::SaveToStream(OutputSink& sink) {
+  const std::uint64_t length = static_cast<std::uint64_t>(Body.Size()) + GetHeaderSize();
+  if (length > UINT32_MAX) throw SwfError("a movie of " + std::to_string(length) + " bytes is too long for SWF");
+  FileLength = static_cast<std::uint32_t>(length);
+  Body.Seek(0);
+  if (!compressed_) {
+    std::memcpy(Signature, "FWS", 3);
+    ByteBuffer header;
+    WriteHeader(header, TSWFHeaderPart::Whole);
+    sink.Write(header.Bytes());
+    sink.Write(Body.Bytes());
+    return;
+  }
+  std::memcpy(Signature, "CWS", 3);
+  if (version_ < 6) version_ = 6;
+  WriteCompressed(sink);
+}
+
+void TBasedSWFStream::WriteCompressed(OutputSink& sink) {
+  ByteBuffer start;
+  WriteHeader(start, TSWFHeaderPart::FirstEight);
+  sink.Write(start.Bytes());
+  ByteBuffer rest;
+  WriteHeader(rest, TSWFHeaderPart::Rest);
+
+  ZStream zs(ZStream::Mode::Deflate);
+  std::vector<std::uint8_t> block(kDeflateBlock);
+  const std::span<const std::uint8_t> inputs[] = {rest.Bytes(), Body.Bytes()};
+  const std::uint64_t total = rest.Size() + Body.Size();
+  std::uint64_t consumedBefore = 0;  // input of the parts already handed over completely
+  const auto flushBlock = [&](std::size_t count, std::uint64_t consumed) {
+    sink.Write({block.data(), count});
+    ReportProgress(consumed, total, spsCompress);
+  };
+  for (std::size_t part = 0; part < 2; ++part) {
+    std::span<const std::uint8_t> input = inputs[part];
+    const bool last = part == 1;
+    do {
+      // zlib counts input in 32-bit units: hand it over in slices.
+      const std::size_t slice = std::min<std::size_t>(input.size(), 1u << 30);
+      zs->next_in = const_cast<Bytef*>(input.data());
+      zs->avail_in = static_cast<uInt>(slice);
+      const bool finish = last && slice == input.size();
+      int result = Z_OK;
+      do {
+        zs->next_out = block.data();
+        zs->avail_out = static_cast<uInt>(block.size());
+        result = deflate(zs.Get(), finish ? Z_FINISH : Z_NO_FLUSH);
+        if (result == Z_STREAM_ERROR) throw SwfError("zlib compression failed");
+        const std::size_t produced = block.size() - zs->avail_out;
+        const std::uint64_t consumed = consumedBefore + (slice - zs->avail_in);
+        if (produced > 0) flushBlock(produced, consumed);
+      } while (zs->avail_out == 0 || (finish && result != Z_STREAM_END));
+      consumedBefore += slice;
+      input = input.subspan(slice);
+    } while (!input.empty());
+  }
+}
+
+std::vector<std::uint8_t> TBasedSWFStream::SaveToBytes() {
+  ByteBuffer bytes;
+  BufferSink sink(bytes);
+  SaveToStream(sink);
+  return bytes.ToVector();
+}
+
+void TBasedSWFStream::SaveToFile(const std::filesystem::path& fileName) {
+  try {
+    // A generated movie can be made again, so the bytes are not synced one by one; the rename
+    // still replaces the old file only once the new one is complete.
+    platform::SaveFile file(fileName, platform::SaveFile::Sync::No);
+    SaveFileSink sink(file);
+    SaveToStream(sink);
+    if (!file.Commit()) throw SwfError("cannot save " + fileName.string() + ": " + ErrnoText(errno));
+  } catch (const std::system_error& error) {
+    throw SwfError("cannot save " + fileName.string() + ": " + error.what());
+  }
+}
+
+// ---------------------------------------------------------------- TSWFStreamReader
+
+TSWFStreamReader::TSWFStreamReader(const std::filesystem::path& fileName) {
+  if (!fileName.empty()) LoadFromFile(fileName);
+}
+
+void TSWFStreamReader::ResetForLoad() {
+  Body.Clear();
+  TagList.clear();
+  isValid_ = false;
+  std::memcpy(Signature, "FWS", 3);
+  SetCompressed(false);
+  SetVersion(5);
+  FileLength = 0;
+  MovieRect = {};
+  FrameRate = 0;
+  FrameCount = 0;
+}
+
+void TSWFStreamReader::LoadFromFile(const std::filesystem::path& fileName) {
+  platform::UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) throw SwfError("cannot open " + fileName.string() + ": " + ErrnoText(errno));
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) throw SwfError("cannot read " + fileName.string() + ": " + ErrnoText(errno));
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxMovieBytes) {
+    throw SwfError(fileName.string() + " is larger than " + std::to_string(kMaxMovieBytes) + " bytes");
+  }
+  ByteBuffer file;
+  file.Reserve(static_cast<std::size_t>(info.st_size));
+  for (;;) {
+    // The file may grow while it is read: the cap holds for what is actually read.
+    if (file.Size() > kMaxMovieBytes) throw SwfError(fileName.string() + " is too large");
+    const std::size_t before = file.Size();
+    std::uint8_t* chunk = file.Append(64 * 1024);
+    const ssize_t n = ::read(fd.Get(), chunk, 64 * 1024);
+    if (n < 0) {
+      file.Resize(before);
+      if (errno == EINTR) continue;
+      throw SwfError("cannot read " + fileName.string() + ": " + ErrnoText(errno));
+    }
+    file.Resize(before + static_cast<std::size_t>(n));
+    if (n == 0) break;
+  }
+  LoadFromBuffer(std::move(file));
+}
+
+void TSWFStreamReader::LoadFromStream(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kMaxMovieBytes) {
+    throw SwfError("a movie of " + std::to_string(bytes.size()) + " bytes is too large");
+  }
+  ByteBuffer file;
+  file.Write(bytes);
+  LoadFromBuffer(std::move(file));
+}
+
+bool TSWFStreamReader::CheckSignature(std::span<const std::uint8_t> bytes) {
+  const bool valid = bytes.size() >= 4 && (bytes[0] == 'F' || bytes[0] == 'C') && bytes[1] == 'W' && bytes[2] == 'S';
+  if (valid) SetCompressed(bytes[0] == 'C');
+  return valid;
+}
+
+void TSWFStreamReader::ReadHeader(ByteCursor& cursor, TSWFHeaderPart part) {
+  if (part != TSWFHeaderPart::Rest) {
+    const auto signature = cursor.ReadBytes(3);
+    std::memcpy(Signature, signature.data(), 3);
+    // The version is kept as the file has it, also below 6 in a compressed file.
+    StoreVersion(cursor.ReadByte());
+    FileLength = cursor.ReadU32();
+  }
+  if (part != TSWFHeaderPart::FirstEight) {
+    TBitsEngine engine(cursor);
+    MovieRect = engine.ReadRect();
+    FrameRate = engine.ReadWord();
+    FrameCount = engine.ReadWord();
+  }
+}
+
+void TSWFStreamReader::LoadFromBuffer(ByteBuffer&& file) {
+  ResetForLoad();
+  if (!CheckSignature(file.Bytes())) return;
+  isValid_ = true;
+  ByteCursor cursor(file.Bytes());
+  ReadHeader(cursor, TSWFHeaderPart::FirstEight);
+  if (!Compressed()) {
+    ReadHeader(cursor, TSWFHeaderPart::Rest);
+    Body = std::move(file);
+    Body.EraseFront(cursor.Position());
+    Body.Seek(0);
+    return;
+  }
+  if (FileLength < 8 || FileLength > kMaxMovieBytes) {
+    throw SwfError("compressed movie announces an uncompressed length of " + std::to_string(FileLength) + " bytes");
+  }
+  Inflate(cursor.Rest(), FileLength - 8);
+  ByteCursor rest(Body.Bytes());
+  ReadHeader(rest, TSWFHeaderPart::Rest);
+  Body.EraseFront(rest.Position());
+  Body.Seek(0);
+}
+
+void TSWFStreamReader::Inflate(std::span<const std::uint8_t> compressed, std::uint64_t expected) {
+  ZStream zs(ZStream::Mode::Inflate);
+  zs->next_in = const_cast<Bytef*>(compressed.data());
+  zs->avail_in = static_cast<uInt>(std::min<std::size_t>(compressed.size(), UINT32_MAX));
+  // The output grows with the data actually inflated, never to a size the header merely claims.
+  while (Body.Size() < expected) {
+    const std::size_t before = Body.Size();
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kInflateStep, expected - before));
+    zs->next_out = Body.Append(step);
+    zs->avail_out = static_cast<uInt>(step);
+    const int result = inflate(zs.Get(), Z_NO_FLUSH);
+    Body.Resize(before + (step - zs->avail_out));
+    if (result == Z_STREAM_END) break;
+    if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR) {
+      throw SwfError(std::string("corrupt compressed movie: ") + (zs->msg ? zs->msg : "zlib error"));
+    }
+    if (result == Z_BUF_ERROR && zs->avail_in == 0) break;  // the input ended
+  }
+  if (Body.Size() < expected) {
+    throw SwfError("compressed movie holds " + std::to_string(Body.Size() + 8) + " bytes, its header announces " +
+                   std::to_string(expected + 8));
+  }
+}
+
+void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
+  TagList.clear();
+  context_ = {};
+  const std::size_t size = Body.Size();
+  // Count the tags first (header hops only), so the list is allocated once.
+  std::size_t tags = 0;
+  for (std::size_t at = 0; size - at >= 2; ++tags) {
+    const std::uint16_t value = LoadU16(Body.Data() + at);
+    std::uint64_t next = at + 2 + (value & 63);
+    if ((value & 63) == 63) next = size - at >= 6 ? at + 6 + LoadU32(Body.Data() + at + 2) : size;
+    if (next >= size) {
+      ++tags;
+      break;
+    }
+    at = static_cast<std::size_t>(next);
+  }
+  TagList.reserve(tags);
+  ByteCursor cursor(Body.Bytes());
+  TBitsEngine engine(cursor, &context_);
+  const TSWFReadOptions options{Version(), parseActions};
+  std::uint16_t frame = 1;
+  while (cursor.Remaining() > 0) {
+    ReportProgress(cursor.Position(), size, spsReadTags);
+    const std::size_t position = cursor.Position();
+    // A header cut short ends the scan.
+    if (cursor.Remaining() < 2) break;
+    const std::uint16_t value = LoadU16(Body.Data() + position);
+    const bool longHeader = (value & 63) == 63;
+    if (longHeader && cursor.Remaining() < 6) break;
+    TSWFTagHeader header = ReadTagHeader(cursor);
+    // A body running past the end is cut to the bytes there, and the scan ends with it.
+    const bool truncated = header.BodyLength > cursor.Remaining();
+    if (truncated) header.BodyLength = static_cast<std::uint32_t>(cursor.Remaining());
+
+    TSWFTagInfo entry;
+    entry.Position = position;
+    entry.TagCode = header.TagCode;
+    entry.BodyLength = header.BodyLength;
+    entry.LongHeader = header.LongHeader;
+    entry.Frame = frame;
+    if (header.TagCode == kTagShowFrame) ++frame;
+
+    bool createObject = createObjects;
+    if (createObject && OnCreateTagObject) OnCreateTagObject(entry, createObject);
+    const std::size_t bodyStart = cursor.Position();
+    if (createObject) {
+      try {
+        entry.TagObject = ReadTagObject(engine, header, options);
+      } catch (const SwfError& error) {
+        entry.TagObject = MakeErrorTag(header, {Body.Data() + bodyStart, header.BodyLength}, error.what());
+        entry.TagCode = kTagError;
+      }
+      if (entry.TagObject) {
+        for (TSWFObject* nested : entry.TagObject->NestedTags()) {
+          entry.SpriteTags.push_back({nested->TagCode, nested->BodySize, nested});
+        }
+      }
+    }
+    cursor.Seek(bodyStart + header.BodyLength);
+    TagList.push_back(std::move(entry));
+    if (truncated) break;
+  }
+}
+
+void TSWFStreamReader::BuildBody() {
+  ByteBuffer body;
+  body.Reserve(Body.Size());
+  TBitsEngine engine(body);
+  const std::size_t count = TagList.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ReportProgress(i + 1, count, spsBuildBody);
+    TSWFTagInfo& entry = TagList[i];
+    const std::size_t position = body.Size();
+    if (entry.TagObject) {
+      entry.TagObject->WriteToStream(engine);
+      const std::size_t written = body.Size() - position;
+      entry.LongHeader = written >= 6 && (LoadU16(body.Data() + position) & 63) == 63;
+      entry.BodyLength = static_cast<std::uint32_t>(written - (entry.LongHeader ? 6 : 2));
+    } else {
+      const std::size_t available = Body.Size() - std::min(entry.Position, Body.Size());
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(entry.GetFullSize(), available));
+      body.Write(Body.Data() + entry.Position, size);
+    }
+    entry.Position = position;
+  }
+  Body = std::move(body);
+  Body.Seek(0);
+}
+
+namespace {
+
+// First pass of renumbering: the defined ids, in order, to be given new ids.
+class DefinedIds final : public TSWFCharacterIdVisitor {
+ public:
+  void Defines(std::uint16_t& id) override { ids_.push_back(&id); }
+  void RefersTo(std::uint16_t&) override {}
+  const std::vector<std::uint16_t*>& Ids() const noexcept { return ids_; }
+
+ private:
+  std::vector<std::uint16_t*> ids_;
+};
+
+// Old id -> the new id of its first definition, for every 16-bit id (-1: not defined).
+using NewIdTable = std::vector<std::int32_t>;
+
+// Second pass: references to defined ids follow them.
+class ReferencedIds final : public TSWFCharacterIdVisitor {
+ public:
+  explicit ReferencedIds(const NewIdTable& newIds) : newIds_(newIds) {}
+  void Defines(std::uint16_t&) override {}
+  void RefersTo(std::uint16_t& id) override {
+    if (newIds_[id] >= 0) id = static_cast<std::uint16_t>(newIds_[id]);
+  }
+
+ private:
+  const NewIdTable& newIds_;
+};
+
+}  // namespace
+
+std::uint16_t TSWFStreamReader::RenumberCharacterIds(std::uint16_t base) {
+  if (TagList.empty()) return base;
+  DefinedIds defined;
+  for (TSWFTagInfo& entry : TagList) {
+    if (!entry.TagObject) continue;
+    bool renumber = true;
+    if (OnRenumberTag) OnRenumberTag(*entry.TagObject, renumber);
+    if (renumber) entry.TagObject->VisitCharacterIds(defined);
+  }
+  // Checked before anything changes, so ids running out leave the tags as they were.
+  const std::size_t count = defined.Ids().size();
+  if (base + count > 0xFFFF) {
+    throw SwfError(std::to_string(count) + " characters from id " + std::to_string(base) +
+                   " run past the last character id");
+  }
+  NewIdTable newIds(0x10000, -1);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint16_t& id = *defined.Ids()[i];
+    const auto newId = static_cast<std::int32_t>(base + i);
+    if (newIds[id] < 0) newIds[id] = newId;
+    id = static_cast<std::uint16_t>(newId);
+  }
+  ReferencedIds referenced(newIds);
+  for (TSWFTagInfo& entry : TagList) {
+    if (entry.TagObject) entry.TagObject->VisitCharacterIds(referenced);
+  }
+  return static_cast<std::uint16_t>(base + count);
+}
+
+}  // namespace swf

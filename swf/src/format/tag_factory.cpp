@@ -1,0 +1,67 @@
+// The tag factory: the one table that maps tag codes to tag classes. A code without a row gets no
+// object, and the reader keeps such a tag's bytes raw; a new tag class adds its row here.
+#include <array>
+#include <memory>
+
+#include "swf/action_tags.h"
+#include "swf/control_tags.h"
+#include "swf/place_object.h"
+#include "swf/swf_object.h"
+
+namespace swf {
+
+namespace {
+
+using TagMaker = std::unique_ptr<TSWFObject> (*)();
+
+template <class T>
+std::unique_ptr<TSWFObject> Make() {
+  return std::make_unique<T>();
+}
+
+struct TagClass {
+  std::uint16_t code;
+  TagMaker make;
+};
+
+constexpr TagClass kTagClasses[] = {
+    // Control and display-list tags.
+    {kTagEnd, &Make<TSWFEnd>},
+    {kTagShowFrame, &Make<TSWFShowFrame>},
+    {kTagPlaceObject, &Make<TSWFPlaceObject>},
+    {kTagRemoveObject, &Make<TSWFRemoveObject>},
+    {kTagSetBackgroundColor, &Make<TSWFSetBackgroundColor>},
+    {kTagDoAction, &Make<TSWFDoAction>},
+    {kTagProtect, &Make<TSWFProtect>},
+    {kTagPlaceObject2, &Make<TSWFPlaceObject2>},
+    {kTagRemoveObject2, &Make<TSWFRemoveObject2>},
+    {kTagFrameLabel, &Make<TSWFFrameLabel>},
+    {kTagExportAssets, &Make<TSWFExportAssets>},
+    {kTagImportAssets, &Make<TSWFImportAssets>},
+    {kTagEnableDebugger, &Make<TSWFEnableDebugger>},
+    {kTagDoInitAction, &Make<TSWFDoInitAction>},
+    {kTagEnableDebugger2, &Make<TSWFEnableDebugger2>},
+    {kTagScriptLimits, &Make<TSWFScriptLimits>},
+    {kTagSetTabIndex, &Make<TSWFSetTabIndex>},
+
+    // Shape, bitmap and morph tags.
+
+    // Font and text tags.
+
+    // Sound, video, button and sprite tags.
+};
+
+}  // namespace
+
+std::unique_ptr<TSWFObject> CreateTagObject(std::uint16_t tagCode) {
+  // The table indexed by code, built once: a movie of many tags makes one object per tag.
+  static const std::array<TagMaker, kMaxTagCode + 1> kByCode = [] {
+    std::array<TagMaker, kMaxTagCode + 1> byCode{};
+    for (const TagClass& tagClass : kTagClasses) byCode[tagClass.code] = tagClass.make;
+    return byCode;
+  }();
+  if (tagCode > kMaxTagCode || !kByCode[tagCode]) return nullptr;
+  return kByCode[tagCode]();
+}
+
+}  // namespace swf
