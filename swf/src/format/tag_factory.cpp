@@ -7,6 +7,7 @@
 #include "swf/control_tags.h"
 #include "swf/place_object.h"
 #include "swf/swf_object.h"
+#include "swf/text_tags.h"
 
 namespace swf {
 
@@ -47,6 +48,9 @@ constexpr TagClass kTagClasses[] = {
     // Shape, bitmap and morph tags.
 
     // Font and text tags.
+    {kTagDefineText, &Make<TSWFDefineText>},
+    {kTagDefineText2, &Make<TSWFDefineText2>},
+    {kTagDefineEditText, &Make<TSWFDefineEditText>},
 
     // Sound, video, button and sprite tags.
 };
