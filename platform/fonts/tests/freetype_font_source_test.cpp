@@ -294,6 +294,18 @@ TEST_F(FreeTypeFontSourceTest, FacesNotInstalledFallBackWithOneLogLine) {
   }
 }
 
+TEST_F(FreeTypeFontSourceTest, AnEastAsianCharsetPrefersAFaceOfItsLanguage) {
+  const auto all = source_.EnumFaces("");
+  if (std::none_of(all.begin(), all.end(), [](const FontDescription& d) { return d.Charset == kShiftJisCharset; })) {
+    GTEST_SKIP() << "no Japanese face installed";
+  }
+  FontDescription description = Describe("No Such Face 4711");
+  description.Charset = kShiftJisCharset;
+  const auto font = source_.Open(description);
+  EXPECT_TRUE(font->Match().Fallback);
+  EXPECT_FALSE(font->Outline(0x3042).Missing) << font->Match().Face;  // HIRAGANA LETTER A
+}
+
 TEST_F(FreeTypeFontSourceTest, ANameIsNeverReadAsAPattern) {
   // Read as fontconfig pattern texts these would name Liberation Mono (with a weight, or as the
   // first of a list); as names they name no installed family.
