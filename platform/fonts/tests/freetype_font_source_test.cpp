@@ -276,11 +276,14 @@ TEST_F(FreeTypeFontSourceTest, InstalledFacesByName) {
 }
 
 TEST_F(FreeTypeFontSourceTest, FacesNotInstalledFallBackWithOneLogLine) {
+  // Each font is described anew: a face not installed never gets the face opened before it.
+  EXPECT_EQ(source_.Open(Describe("Liberation Mono"))->Match().Face, "Liberation Mono");
   for (int i = 0; i < 2; ++i) {
     const auto font = source_.Open(Describe("No Such Face 4711"));
     EXPECT_TRUE(font->Match().Fallback);
     EXPECT_EQ(font->Match().RequestedFace, "No Such Face 4711");
     EXPECT_FALSE(font->Match().Face.empty());
+    EXPECT_NE(font->Match().Face, "Liberation Mono");
     EXPECT_FALSE(font->Outline(U'A').Polygons.empty());
   }
   ASSERT_EQ(log_.size(), 1u);
