@@ -5,10 +5,12 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
   # Deterministic floating point: rounding feeds byte-exact output.
   -ffp-contract=off
+  # Line tables are enough for backtraces and halve the build time of full debug information.
+  $<$<CONFIG:RelWithDebInfo>:-g1>
 )
 
 if(TAVRINO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
   # GCC reports false "maybe uninitialized" warnings inside the standard library under ASan.
   add_compile_options(-Wno-maybe-uninitialized)

@@ -1,6 +1,10 @@
 #include "swf/byte_buffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -29,14 +33,34 @@ void ByteBuffer::Seek(std::size_t position) {
   position_ = position;
 }
 
+namespace {
+
+// Blocks from this size on are aligned to huge pages and marked for them: a movie body of tens of
+// megabytes is then filled with a few page faults instead of one per 4 KB page, which costs more
+// than copying the bytes.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeBlock = 2 * kHugePage;
+
+}  // namespace
+
 void ByteBuffer::Grow(std::size_t minimum) {
   if (minimum <= capacity_) return;
-  // Doubling keeps appends amortised linear; realloc can often extend large blocks in place.
+  // Doubling keeps appends amortised linear.
   std::size_t capacity = std::max<std::size_t>({minimum, capacity_ * 2, 256});
-  auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
-  if (!grown) throw std::bad_alloc();
-  data_.release();
-  data_.reset(grown);
+  if (capacity < kLargeBlock) {
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
+    if (!grown) throw std::bad_alloc();
+    data_.release();
+    data_.reset(grown);
+  } else {
+    if (capacity > SIZE_MAX - kHugePage) throw std::bad_alloc();
+    capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+    auto* grown = static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, capacity));
+    if (!grown) throw std::bad_alloc();
+    ::madvise(grown, capacity, MADV_HUGEPAGE);  // only a hint: without huge pages nothing changes
+    if (size_ > 0) std::memcpy(grown, data_.get(), size_);
+    data_.reset(grown);
+  }
   capacity_ = capacity;
 }
 

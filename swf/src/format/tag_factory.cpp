@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "swf/action_tags.h"
+#include "swf/bitmap_tags.h"
 #include "swf/control_tags.h"
+#include "swf/morph_tags.h"
 #include "swf/place_object.h"
+#include "swf/shape_tags.h"
 #include "swf/swf_object.h"
 #include "swf/text_tags.h"
 
@@ -46,6 +49,16 @@ constexpr TagClass kTagClasses[] = {
     {kTagSetTabIndex, &Make<TSWFSetTabIndex>},
 
     // Shape, bitmap and morph tags.
+    {kTagDefineShape, &Make<TSWFDefineShape>},
+    {kTagDefineShape2, &Make<TSWFDefineShape2>},
+    {kTagDefineShape3, &Make<TSWFDefineShape3>},
+    {kTagDefineBits, &Make<TSWFDefineBits>},
+    {kTagJPEGTables, &Make<TSWFJPEGTables>},
+    {kTagDefineBitsJPEG2, &Make<TSWFDefineBitsJPEG2>},
+    {kTagDefineBitsJPEG3, &Make<TSWFDefineBitsJPEG3>},
+    {kTagDefineBitsLossless, &Make<TSWFDefineBitsLossless>},
+    {kTagDefineBitsLossless2, &Make<TSWFDefineBitsLossless2>},
+    {kTagDefineMorphShape, &Make<TSWFDefineMorphShape>},
 
     // Font and text tags.
     {kTagDefineText, &Make<TSWFDefineText>},

@@ -11,6 +11,7 @@
 #include "swf/action_tags.h"
 #include "swf/control_tags.h"
 #include "swf/place_object.h"
+#include "swf/shape_tags.h"
 #include "swf/swf_error.h"
 #include "swf_checkers.h"
 #include "swf_test_support.h"
@@ -228,10 +229,11 @@ TEST(Scanning, EntriesFramesAndHeaders) {
   EXPECT_EQ(reader.GetTagInfo(13).TagCode, kTagShowFrame);
   EXPECT_EQ(reader.GetTagInfo(13).Frame, 1);
   EXPECT_EQ(reader.GetTagInfo(14).Frame, 2);
-  // Tags without a class have no object; the shape needs the long header for its body.
+  // Tags without a class have no object.
   EXPECT_EQ(reader.GetTagInfo(4).TagCode, kTagDefineShape);
-  EXPECT_EQ(reader.GetTagInfo(4).TagObject, nullptr);
+  EXPECT_NE(dynamic_cast<TSWFDefineShape*>(reader.GetTagInfo(4).TagObject.get()), nullptr);
   EXPECT_EQ(reader.GetTagInfo(6).TagCode, 777);
+  EXPECT_EQ(reader.GetTagInfo(6).TagObject, nullptr);
   const auto& clip = dynamic_cast<TSWFPlaceObject2&>(*reader.GetTagInfo(11).TagObject);
   EXPECT_EQ(clip.SWFVersion, 7);
   EXPECT_EQ(clip.ClipActions()->GetRecord(0).Events, ClipEventBit(ceLoad) | ClipEventBit(ceEnterFrame));
@@ -353,13 +355,15 @@ TEST(Renumbering, DefinedIdsAndTheirReferences) {
   exports.SetAsset("a", 1);
   auto& init = movie.Add<TSWFDoInitAction>();
   init.SpriteId = 3;
-  movie.AddRaw(kTagDefineShape, swf_test::RectangleShapeBody(4, 20, 20, 0, 0, 0));  // no class: no object
+  movie.AddRaw(kTagDefineShape, swf_test::RectangleShapeBody(4, 20, 20, 0, 0, 0));  // defines 4
+  movie.AddRaw(778, Hex("04 00"));  // no class: no object, nothing renumbered
   const Bytes bytes = movie.Save();
 
   TSWFStreamReader reader;
   reader.LoadFromStream(bytes);
   reader.ReadTags(true, true);
-  EXPECT_EQ(reader.RenumberCharacterIds(10), 13);
+  EXPECT_EQ(reader.RenumberCharacterIds(10), 14);
+  EXPECT_EQ(dynamic_cast<TSWFDefineShape&>(*reader.GetTagInfo(5).TagObject).ShapeId, 13);
   const auto& renamed = dynamic_cast<TSWFImportAssets&>(*reader.GetTagInfo(0).TagObject);
   EXPECT_EQ(renamed.Assets[0].CharacterId, 10);
   EXPECT_EQ(renamed.Assets[1].CharacterId, 11);
@@ -372,16 +376,16 @@ TEST(Renumbering, DefinedIdsAndTheirReferences) {
   // Ids that would run past 65535 change nothing.
   EXPECT_THROW(reader.RenumberCharacterIds(65534), SwfError);
   EXPECT_EQ(renamed.Assets[0].CharacterId, 10);
-  // The hook keeps a tag's own ids.
+  // The hook keeps a tag's own ids: only the shape is renumbered.
   reader.OnRenumberTag = [](TSWFObject& tag, bool& renumber) { renumber = tag.TagCode != kTagImportAssets; };
-  EXPECT_EQ(reader.RenumberCharacterIds(100), 100);
+  EXPECT_EQ(reader.RenumberCharacterIds(100), 101);
   TSWFStreamReader empty;
   EXPECT_EQ(empty.RenumberCharacterIds(7), 7);
 }
 
 TEST(Renumbering, ErrorTagsOfDefiningTagsFollow) {
-  // An error tag made by the reader for a defining tag keeps its leading id renumbered. No class
-  // of this layer defines a character, so the entry is made the way the reader makes it.
+  // An error tag made by the reader for a defining tag keeps its leading id renumbered; the entry
+  // is made here the way the reader makes it.
   TSWFStreamReader reader;
   reader.LoadFromStream(TestMovie(6, 10, 10).Save());
   TSWFTagInfo entry;

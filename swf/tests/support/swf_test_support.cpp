@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "swf/control_tags.h"
+#include "swf/shape_tags.h"
 #include "swf/swf_error.h"
 
 namespace swf_test {
@@ -54,6 +55,17 @@ std::unique_ptr<swf::TSWFObject> ReadTag(std::span<const std::uint8_t> bytes, sw
   const swf::TSWFTagHeader header = swf::ReadTagHeader(cursor);
   swf::TBitsEngine engine(cursor);
   return swf::ReadTagObject(engine, header, options);
+}
+
+void ExpectReadRaises(std::initializer_list<const char*> hexes, std::uint16_t tagCode) {
+  for (const char* hex : hexes) {
+    try {
+      ReadTag(Hex(hex));
+      ADD_FAILURE() << hex << " read without error";
+    } catch (const swf::SwfError& error) {
+      EXPECT_EQ(error.TagCode(), tagCode) << hex;
+    }
+  }
 }
 
 void ExpectTagCase(const std::string& name, swf::TSWFObject& tag, std::string_view hex, int minVersion,
@@ -114,39 +126,25 @@ Bytes TestMovie::Save() {
 
 Bytes RectangleShapeBody(std::uint16_t id, std::int32_t width, std::int32_t height, std::uint8_t r, std::uint8_t g,
                          std::uint8_t b) {
-  swf::ByteBuffer body;
-  swf::TBitsEngine e(body);
-  e.WriteWord(id);
-  e.WriteRect(swf::TSWFRectRec{0, width, 0, height});
-  e.WriteByte(1);  // one fill style
-  e.WriteByte(0x00);  // solid
-  e.WriteRGB({r, g, b});
-  e.WriteByte(0);  // no line styles
-  e.WriteBits(1, 4);  // fill index bits
-  e.WriteBits(0, 4);  // line index bits
-  // Style change: fill style 0 = 1, move to (0, 0) with a 1-bit count so every reader agrees.
-  e.WriteBits(0, 1);
-  e.WriteBits(0b00011, 5);
-  e.WriteBits(1, 5);
-  e.WriteSignedBits(0, 1);
-  e.WriteSignedBits(0, 1);
-  e.WriteBits(1, 1);
-  // Four straight edges: right, down, left, up (general lines with one delta 0 would need the
-  // vertical flag; these are written as axis-aligned lines).
-  const auto edge = [&](bool vertical, std::int32_t delta) {
-    e.WriteBits(0b11, 2);
-    e.WriteBits(16 - 2, 4);
-    e.WriteBits(0, 1);
-    e.WriteBits(vertical ? 1 : 0, 1);
-    e.WriteSignedBits(delta, 16);
-  };
-  edge(false, width);
-  edge(true, height);
-  edge(false, -width);
-  edge(true, -height);
-  e.WriteBits(0, 6);  // end record
-  e.FlushBits(true);
-  return body.ToVector();
+  swf::TSWFDefineShape shape;
+  shape.ShapeId = id;
+  shape.ShapeBounds.SetRec({0, width, 0, height});
+  auto fill = std::make_unique<swf::TSWFColorFill>();
+  fill->Color.SetRGB({r, g, b});
+  shape.FillStyles.push_back(std::move(fill));
+  auto change = std::make_unique<swf::TSWFStyleChangeRecord>();
+  change->SetFillStyle0(1);
+  change->SetMoveTo(0, 0);
+  shape.Edges.push_back(std::move(change));
+  // Right, down, left, up.
+  shape.Edges.push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(width, 0));
+  shape.Edges.push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(0, height));
+  shape.Edges.push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(-width, 0));
+  shape.Edges.push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(0, -height));
+  const Bytes tag = WriteTag(shape);
+  swf::ByteCursor cursor(tag);
+  const swf::TSWFTagHeader header = swf::ReadTagHeader(cursor);
+  return Bytes(tag.begin() + static_cast<std::ptrdiff_t>(header.HeaderSize()), tag.end());
 }
 
 Bytes EmptySpriteBody(std::uint16_t id) {

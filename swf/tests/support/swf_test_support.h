@@ -3,6 +3,7 @@
 // action list into bytes.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ Bytes WriteTag(swf::TSWFObject& tag);
 // fails to read throws SwfError.
 std::unique_ptr<swf::TSWFObject> ReadTag(std::span<const std::uint8_t> bytes,
                                          swf::TSWFReadOptions options = {6, true});
+
+// Expects reading each whole tag (a hex table) to throw SwfError naming tagCode.
+void ExpectReadRaises(std::initializer_list<const char*> hexes, std::uint16_t tagCode);
 
 // Checks the usual properties of one tag case: it writes exactly `hex`, answers minVersion, reads
 // back as the same class and writes the same bytes again, and so does its copy (Clone).
@@ -71,7 +75,7 @@ class TestMovie final : public swf::TBasedSWFStream {
 };
 
 // The body of a DefineShape (code 2) with one solid rectangle of width x height twips at the
-// origin, for tests of placements before the shape classes exist.
+// origin, for tests that place a character.
 Bytes RectangleShapeBody(std::uint16_t id, std::int32_t width, std::int32_t height, std::uint8_t r, std::uint8_t g,
                          std::uint8_t b);
 // The body of a DefineSprite (code 39) with one empty frame.

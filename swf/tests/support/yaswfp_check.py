@@ -19,7 +19,14 @@ The parser has known misreadings; they are corrected here, never worked around i
 - an action code without a name raises KeyError: it is kept as an unknown action and skipped by
   its length (the parser reads code 0x80 itself without a length, so tests avoid that code);
 - language code 0 ("none", valid in DefineFont2 and DefineFontInfo2) is missing from its table;
-- FrameLabel: the named-anchor flag byte of SWF 6 after the name is not read.
+- FrameLabel: the named-anchor flag byte of SWF 6 after the name is not read;
+- shape records: after the new styles of a style-change record, the two index widths are taken
+  from the unused bits of the byte that held the record's flags instead of from the byte after
+  the line styles, and the new widths are used only in DefineShape3 and later: they are read from
+  that byte and used in every shape;
+- DefineBits, DefineBitsJPEG2, JPEGTables: the JPEG data ends at the first FF D9, while the data
+  may hold FF D9 before the tag's end (a whole JPEG stream inside the tag's own markers, an
+  embedded thumbnail): the data runs to the end of the tag, whose last two bytes are FF D9.
 """
 
 import struct
@@ -106,6 +113,72 @@ def _handle_tag_framelabel(self):
     return obj
 
 
+def _get_shaperecords(self, num_fill_bits, num_line_bits, shape_number):
+    shape_records = []
+    bc = helpers.BitConsumer(self._src)
+    while True:
+        if bc.u_get(1):
+            straight = bc.u_get(1)
+            n = bc.u_get(4) + 2
+            if straight:
+                record = swfparser._make_object("StraightEdgeRecord")
+                if bc.u_get(1):
+                    record.DeltaX = bc.s_get(n)
+                    record.DeltaY = bc.s_get(n)
+                elif bc.u_get(1):
+                    record.DeltaY = bc.s_get(n)
+                else:
+                    record.DeltaX = bc.s_get(n)
+            else:
+                record = swfparser._make_object("CurvedEdgeRecord")
+                record.ControlDeltaX = bc.s_get(n)
+                record.ControlDeltaY = bc.s_get(n)
+                record.AnchorDeltaX = bc.s_get(n)
+                record.AnchorDeltaY = bc.s_get(n)
+        else:
+            flags = [bc.u_get(1) for _ in range(5)]
+            if not any(flags):
+                break
+            record = swfparser._make_object("StyleChangeRecord")
+            (record.StateNewStyles, record.StateLineStyle, record.StateFillStyle1,
+             record.StateFillStyle0, record.StateMoveTo) = flags
+            if record.StateMoveTo:
+                move_bits = bc.u_get(5)
+                record.MoveDeltaX = bc.s_get(move_bits)
+                record.MoveDeltaY = bc.s_get(move_bits)
+            if record.StateFillStyle0:
+                record.FillStyle0 = bc.u_get(num_fill_bits)
+            if record.StateFillStyle1:
+                record.FillStyle1 = bc.u_get(num_fill_bits)
+            if record.StateLineStyle:
+                record.LineStyle = bc.u_get(num_line_bits)
+            if record.StateNewStyles:
+                record.FillStyles = self._get_struct_fillstylearray(shape_number)
+                record.LineStyles = self._get_struct_linestylearray(shape_number)
+                widths = helpers.unpack_ui8(self._src)
+                record.NumFillBits = num_fill_bits = widths >> 4
+                record.NumLineBits = num_line_bits = widths & 15
+                bc = helpers.BitConsumer(self._src)
+        shape_records.append(record)
+    return shape_records
+
+
+def _jpeg_tag_reader(name, data_field, has_id):
+    def handle(self):
+        # The parser sets the tag's length as the stream's guard before calling a tag handler.
+        start = self._src.tell()
+        obj = swfparser._make_object(name)
+        if has_id:
+            obj.CharacterID = helpers.unpack_ui16(self._src)
+        rest = self._src.guard - (self._src.tell() - start)
+        data = self._src.read(rest)
+        if data[:2] != b"\xFF\xD8" or data[-2:] != b"\xFF\xD9" or len(data) < 4:
+            raise ValueError("%s without its start and end markers" % name)
+        setattr(obj, data_field, data[2:-2])
+        return obj
+    return handle
+
+
 class _ActionNames(dict):
     def __missing__(self, code):
         return "ActionUnknown%02X" % code
@@ -115,6 +188,10 @@ swfparser.SWFParser._get_struct_rect = _get_struct_rect
 swfparser.SWFParser._get_struct_matrix = _get_struct_matrix
 swfparser.SWFParser._handle_actionpush = _handle_actionpush
 swfparser.SWFParser._handle_tag_framelabel = _handle_tag_framelabel
+swfparser.SWFParser._get_shaperecords = _get_shaperecords
+swfparser.SWFParser._handle_tag_definebits = _jpeg_tag_reader("DefineBits", "JPEGData", True)
+swfparser.SWFParser._handle_tag_definebitsjpeg2 = _jpeg_tag_reader("DefineBitsJPEG2", "ImageData", True)
+swfparser.SWFParser._handle_tag_jpegtables = _jpeg_tag_reader("JPEGTables", "JPEGData", False)
 swfparser.ACTION_NAMES = _ActionNames(swfparser.ACTION_NAMES)
 swfparser.LANGCODES.setdefault(0, "None")
 
