@@ -6,6 +6,7 @@
 #include "swf/action_tags.h"
 #include "swf/bitmap_tags.h"
 #include "swf/control_tags.h"
+#include "swf/font_tags.h"
 #include "swf/morph_tags.h"
 #include "swf/place_object.h"
 #include "swf/shape_tags.h"
@@ -61,9 +62,13 @@ constexpr TagClass kTagClasses[] = {
     {kTagDefineMorphShape, &Make<TSWFDefineMorphShape>},
 
     // Font and text tags.
+    {kTagDefineFont, &Make<TSWFDefineFont>},
     {kTagDefineText, &Make<TSWFDefineText>},
+    {kTagDefineFontInfo, &Make<TSWFDefineFontInfo>},
     {kTagDefineText2, &Make<TSWFDefineText2>},
     {kTagDefineEditText, &Make<TSWFDefineEditText>},
+    {kTagDefineFont2, &Make<TSWFDefineFont2>},
+    {kTagDefineFontInfo2, &Make<TSWFDefineFontInfo2>},
 
     // Sound, video, button and sprite tags.
 };
