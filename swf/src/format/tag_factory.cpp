@@ -7,12 +7,14 @@
 #include "swf/bitmap_tags.h"
 #include "swf/button_tags.h"
 #include "swf/control_tags.h"
+#include "swf/font_tags.h"
 #include "swf/morph_tags.h"
 #include "swf/place_object.h"
 #include "swf/shape_tags.h"
 #include "swf/sound_tags.h"
 #include "swf/sprite_tag.h"
 #include "swf/swf_object.h"
+#include "swf/text_tags.h"
 #include "swf/video_tags.h"
 
 namespace swf {
@@ -64,6 +66,13 @@ constexpr TagClass kTagClasses[] = {
     {kTagDefineMorphShape, &Make<TSWFDefineMorphShape>},
 
     // Font and text tags.
+    {kTagDefineFont, &Make<TSWFDefineFont>},
+    {kTagDefineText, &Make<TSWFDefineText>},
+    {kTagDefineFontInfo, &Make<TSWFDefineFontInfo>},
+    {kTagDefineText2, &Make<TSWFDefineText2>},
+    {kTagDefineEditText, &Make<TSWFDefineEditText>},
+    {kTagDefineFont2, &Make<TSWFDefineFont2>},
+    {kTagDefineFontInfo2, &Make<TSWFDefineFontInfo2>},
 
     // Sound, video, button and sprite tags.
     {kTagDefineButton, &Make<TSWFDefineButton>},
