@@ -1,8 +1,6 @@
 #include "project_data.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 
 #include "common/project_notify.h"
 #include "diagnostics.h"
@@ -35,8 +33,6 @@ ProjectData::ProjectData(ProjectObserver* observer) : observer_(observer) {
   prelude_.motive.text = DefaultText(u"DefaultMotive");
   prelude_.starring.text = DefaultText(u"DefaultBeginTitleStarring");
   endTitle_.starring.text = DefaultText(u"DefaultEndTitleStarring");
-  // The temporary names of the export copy draw from the C library's generator.
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 ProjectData::~ProjectData() {

@@ -5,11 +5,17 @@
 
 #include "swf/action_tags.h"
 #include "swf/bitmap_tags.h"
+#include "swf/button_tags.h"
 #include "swf/control_tags.h"
+#include "swf/font_tags.h"
 #include "swf/morph_tags.h"
 #include "swf/place_object.h"
 #include "swf/shape_tags.h"
+#include "swf/sound_tags.h"
+#include "swf/sprite_tag.h"
 #include "swf/swf_object.h"
+#include "swf/text_tags.h"
+#include "swf/video_tags.h"
 
 namespace swf {
 
@@ -60,8 +66,27 @@ constexpr TagClass kTagClasses[] = {
     {kTagDefineMorphShape, &Make<TSWFDefineMorphShape>},
 
     // Font and text tags.
+    {kTagDefineFont, &Make<TSWFDefineFont>},
+    {kTagDefineText, &Make<TSWFDefineText>},
+    {kTagDefineFontInfo, &Make<TSWFDefineFontInfo>},
+    {kTagDefineText2, &Make<TSWFDefineText2>},
+    {kTagDefineEditText, &Make<TSWFDefineEditText>},
+    {kTagDefineFont2, &Make<TSWFDefineFont2>},
+    {kTagDefineFontInfo2, &Make<TSWFDefineFontInfo2>},
 
     // Sound, video, button and sprite tags.
+    {kTagDefineButton, &Make<TSWFDefineButton>},
+    {kTagDefineSound, &Make<TSWFDefineSound>},
+    {kTagStartSound, &Make<TSWFStartSound>},
+    {kTagDefineButtonSound, &Make<TSWFDefineButtonSound>},
+    {kTagSoundStreamHead, &Make<TSWFSoundStreamHead>},
+    {kTagSoundStreamBlock, &Make<TSWFSoundStreamBlock>},
+    {kTagDefineButtonCxform, &Make<TSWFDefineButtonCxform>},
+    {kTagDefineButton2, &Make<TSWFDefineButton2>},
+    {kTagDefineSprite, &Make<TSWFDefineSprite>},
+    {kTagSoundStreamHead2, &Make<TSWFSoundStreamHead2>},
+    {kTagDefineVideoStream, &Make<TSWFDefineVideoStream>},
+    {kTagVideoFrame, &Make<TSWFVideoFrame>},
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "swf/action_tags.h"
 #include "swf/control_tags.h"
@@ -207,13 +206,7 @@ Bytes TwoFrameMovie() {
 
 TEST(Player, MoviesPlayAsWritten) {
   testing_support::TempDir dir;
-  const auto write = [&](const char* name, const Bytes& bytes) {
-    const auto path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    swf_test::ExpectSwfparserAccepts(path);
-    return path;
-  };
+  const auto write = [&](const char* name, const Bytes& bytes) { return swf_test::WriteCheckedMovie(dir / name, bytes); };
   const auto traceMovie = write("traces.swf", TraceAndPlacementMovie());
   const auto twoFrames = write("frames.swf", TwoFrameMovie());
 

@@ -84,10 +84,14 @@ void ExpectSwfparserAccepts(const fs::path& file) {
 
 void ExpectSwfparserAccepts(std::span<const std::uint8_t> movie) {
   testing_support::TempDir dir;
-  const fs::path file = dir / "movie.swf";
+  WriteCheckedMovie(dir / "movie.swf", movie);
+}
+
+fs::path WriteCheckedMovie(const fs::path& file, std::span<const std::uint8_t> movie) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
                                              static_cast<std::streamsize>(movie.size()));
   ExpectSwfparserAccepts(file);
+  return file;
 }
 
 std::optional<fs::path> FindSwfRender() {

@@ -35,6 +35,8 @@ SwfparserReport RunSwfparser(const std::filesystem::path& file);
 void ExpectSwfparserAccepts(const std::filesystem::path& file);
 // The same for movie bytes (written to a temporary file first).
 void ExpectSwfparserAccepts(std::span<const std::uint8_t> movie);
+// Writes the movie to the file, checks it with the parser and answers the path (for the player).
+std::filesystem::path WriteCheckedMovie(const std::filesystem::path& file, std::span<const std::uint8_t> movie);
 
 // --- player
 

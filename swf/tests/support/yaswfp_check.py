@@ -26,7 +26,11 @@ The parser has known misreadings; they are corrected here, never worked around i
   that byte and used in every shape;
 - DefineBits, DefineBitsJPEG2, JPEGTables: the JPEG data ends at the first FF D9, while the data
   may hold FF D9 before the tag's end (a whole JPEG stream inside the tag's own markers, an
-  embedded thumbnail): the data runs to the end of the tag, whose last two bytes are FF D9.
+  embedded thumbnail): the data runs to the end of the tag, whose last two bytes are FF D9;
+- DefineButton2: an ActionOffset of 0 (a button without condition actions) is not honoured: the
+  parser reads a condition after the records all the same;
+- DefineFont2: the codes are read as UI16 also without FontFlagsWideCodes (then they are UI8),
+  the leading as unsigned, and an empty font name raises IndexError: read as the flags say.
 """
 
 import struct
@@ -163,6 +167,35 @@ def _get_shaperecords(self, num_fill_bits, num_line_bits, shape_number):
     return shape_records
 
 
+def _generic_definefont_parser(self, obj):
+    src = self._src
+    obj.FontID = helpers.unpack_ui16(src)
+    bc = helpers.BitConsumer(src)
+    (obj.FontFlagsHasLayout, obj.FontFlagsShiftJIS, obj.FontFlagsSmallText, obj.FontFlagsANSI,
+     obj.FontFlagsWideOffsets, obj.FontFlagsWideCodes, obj.FontFlagsItalic,
+     obj.FontFlagsBold) = [bc.u_get(1) for _ in range(8)]
+    obj.LanguageCode = self._get_struct_langcode()
+    obj.FontNameLen = helpers.unpack_ui8(src)
+    obj.FontName = src.read(obj.FontNameLen)
+    obj.NumGlyphs = count = helpers.unpack_ui16(src)
+    self._last_defined_glyphs_quantity = count
+    offset = helpers.unpack_ui32 if obj.FontFlagsWideOffsets else helpers.unpack_ui16
+    obj.OffsetTable = [offset(src) for _ in range(count)]
+    obj.CodeTableOffset = offset(src)
+    obj.GlyphShapeTable = [self._get_struct_shape() for _ in range(count)]
+    code = helpers.unpack_ui16 if obj.FontFlagsWideCodes else helpers.unpack_ui8
+    obj.CodeTable = [code(src) for _ in range(count)]
+    if obj.FontFlagsHasLayout:
+        obj.FontAscent = helpers.unpack_ui16(src)
+        obj.FontDecent = helpers.unpack_ui16(src)
+        obj.FontLeading = helpers.unpack_si16(src)
+        obj.FontAdvanceTable = [helpers.unpack_si16(src) for _ in range(count)]
+        obj.FontBoundsTable = [self._get_struct_rect() for _ in range(count)]
+        obj.KerningCount = helpers.unpack_ui16(src)
+        obj.FontKerningTable = [self._get_struct_kerningrecord(obj.FontFlagsWideCodes)
+                                for _ in range(obj.KerningCount)]
+
+
 def _jpeg_tag_reader(name, data_field, has_id):
     def handle(self):
         # The parser sets the tag's length as the stream's guard before calling a tag handler.
@@ -177,6 +210,35 @@ def _jpeg_tag_reader(name, data_field, has_id):
         setattr(obj, data_field, data[2:-2])
         return obj
     return handle
+_original_definebutton2 = swfparser.SWFParser._handle_tag_definebutton2
+
+
+def _handle_tag_definebutton2(self):
+    start = self._src.tell()
+    self._src.seek(start + 3)
+    action_offset = helpers.unpack_ui16(self._src)
+    self._src.seek(start)
+    if action_offset != 0:
+        return _original_definebutton2(self)
+    # No conditions: the records and their end byte are the whole body.
+    obj = swfparser._make_object("DefineButton2")
+    obj.ButtonId = helpers.unpack_ui16(self._src)
+    obj.TrackAsMenu = helpers.unpack_ui8(self._src) & 1
+    obj.ActionOffset = helpers.unpack_ui16(self._src)
+    obj.Characters = []
+    while True:
+        flags = helpers.unpack_ui8(self._src)
+        if flags == 0:
+            break
+        if flags & 0x30:
+            raise ValueError("button record with a filter list or blend mode")
+        record = swfparser._make_object("ButtonRecord")
+        record.CharacterId = helpers.unpack_ui16(self._src)
+        record.PlaceDepth = helpers.unpack_ui16(self._src)
+        record.PlaceMatrix = self._get_struct_matrix()
+        record.ColorTransform = self._get_struct_cxformwithalpha()
+        obj.Characters.append(record)
+    return obj
 
 
 class _ActionNames(dict):
@@ -189,9 +251,11 @@ swfparser.SWFParser._get_struct_matrix = _get_struct_matrix
 swfparser.SWFParser._handle_actionpush = _handle_actionpush
 swfparser.SWFParser._handle_tag_framelabel = _handle_tag_framelabel
 swfparser.SWFParser._get_shaperecords = _get_shaperecords
+swfparser.SWFParser._generic_definefont_parser = _generic_definefont_parser
 swfparser.SWFParser._handle_tag_definebits = _jpeg_tag_reader("DefineBits", "JPEGData", True)
 swfparser.SWFParser._handle_tag_definebitsjpeg2 = _jpeg_tag_reader("DefineBitsJPEG2", "ImageData", True)
 swfparser.SWFParser._handle_tag_jpegtables = _jpeg_tag_reader("JPEGTables", "JPEGData", False)
+swfparser.SWFParser._handle_tag_definebutton2 = _handle_tag_definebutton2
 swfparser.ACTION_NAMES = _ActionNames(swfparser.ACTION_NAMES)
 swfparser.LANGCODES.setdefault(0, "None")
 

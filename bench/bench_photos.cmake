@@ -1,0 +1,3 @@
+# Camera-sized photos and ImageMagick's convert for the picture benchmarks (not a benchmark).
+add_library(bench_photos STATIC bench_photos.cpp)
+target_link_libraries(bench_photos PUBLIC tavrino_platform)

@@ -1,0 +1,56 @@
+#pragma once
+// Camera-sized test photos for the picture benchmarks, and ImageMagick's convert as the
+// yardstick.
+//
+// Photos: the JPEGs in $TAVRINO_BENCH_PHOTOS, else the real photographs of Debian's
+// mate-backgrounds package (apt-get install mate-backgrounds), each scaled up to 4000 x 3000
+// (12 megapixels) with a little grain so that its file is as large as a camera's. The convert
+// program is $TAVRINO_BENCH_CONVERT, else "convert" from PATH.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The picture size the photos are shrunk to: an 800 x 600 movie's picture area.
+inline constexpr int kBoxWidth = 800;
+inline constexpr int kBoxHeight = 600;
+
+// Runs a program without a shell and waits for it; true when it exited with 0.
+bool Run(std::vector<std::string> arguments);
+
+const char* ConvertProgram();
+
+// The machine's cores (at least 1).
+unsigned Cores();
+
+// Runs work(i) for every i below count on workers threads (the calling one among them), each
+// taking the next index; false when any call returned false.
+bool ForEachIndex(std::size_t count, unsigned workers, const std::function<bool(std::size_t index)>& work);
+
+// ImageMagick shrinking source to fit width x height, with its JPEG size hint.
+bool ImageMagickShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
+
+// A folder of count 12-megapixel photos made on all cores, removed with the object.
+class BenchPhotos {
+ public:
+  BenchPhotos() = default;
+  BenchPhotos(const BenchPhotos&) = delete;
+  BenchPhotos& operator=(const BenchPhotos&) = delete;
+  ~BenchPhotos();
+
+  // False (with a message on stderr) when there are no source photos or convert failed.
+  bool Make(std::size_t count, const std::string& folderName);
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  const std::vector<std::filesystem::path>& Files() const { return files_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::vector<std::filesystem::path> files_;
+};
+
+}  // namespace bench

@@ -1,0 +1,2 @@
+tavrino_benchmark(preprocess_bench SOURCES preprocess_bench.cpp LIBS projara bench_photos tavrino_platform)
+add_dependencies(preprocess_bench chromira)  # the export copy loads the photo filters beside the program
