@@ -28,6 +28,7 @@
 #include "swf/flash_image.h"
 #include "swf/flash_object.h"
 #include "swf/flash_shape.h"
+#include "swf/flash_sound.h"
 #include "swf/place_object.h"
 #include "swf/swf_stream.h"
 
@@ -35,7 +36,6 @@ namespace swf {
 
 class TFlashButton;
 class TFlashFont;
-class TFlashSound;
 class TFlashSprite;
 class TFlashText;
 
@@ -180,6 +180,11 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashShape& AddShapeImage(TFlashImage& image);
   // A JPEG or BMP file (see TFlashImage::LoadFromFile for its exceptions).
   TFlashImage& AddImage(const std::filesystem::path& fileName);
+  // An event sound from a WAV or MP3 file (see TFlashSound for its exceptions; a name of no
+  // existing file gives an empty sound).
+  TFlashSound& AddSound(const std::filesystem::path& fileName);
+  // A StartSound tag for the sound.
+  TSWFStartSound& StartSound(std::uint16_t characterId);
   // An ExportAssets tag with one entry.
   TSWFExportAssets& ExportAsset(const std::string& name, std::uint16_t characterId);
 
@@ -197,6 +202,10 @@ class TFlashMovie : public TBasedSWFStream {
   // The background colour, made on first use; every call has it written.
   TSWFRGB& GetBackgroundColor();
   bool HasBackgroundColor() const noexcept { return hasBackgroundColor_; }
+  // The background stream sound (not in the object list), made on first use without file and
+  // with Loop set; the caller loads a file into it. Its blocks go before every ShowFrame.
+  TFlashSound& GetBackgroundSound();
+  bool HasBackgroundSound() const noexcept { return backgroundSound_ != nullptr; }
 
   // The body's objects; callers may append tag objects directly.
   TFlashObjects& GetObjectList() noexcept { return objects_; }
@@ -226,6 +235,7 @@ class TFlashMovie : public TBasedSWFStream {
   std::unique_ptr<TFlashActionScript> frameScript_;
   TSWFRGB backgroundColor_;
   bool hasBackgroundColor_ = false;
+  std::unique_ptr<TFlashSound> backgroundSound_;
   TFlashButtonList buttons_;
   TFlashFontList fonts_;
   TFlashImageList images_;

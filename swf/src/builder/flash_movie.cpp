@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "swf/sound_tags.h"
 #include "swf/swf_error.h"
 
 namespace swf {
@@ -165,6 +166,18 @@ TFlashImage& TFlashMovie::AddImage(const std::filesystem::path& fileName) {
   return image;
 }
 
+TFlashSound& TFlashMovie::AddSound(const std::filesystem::path& fileName) {
+  TFlashSound& sound = AddCharacter(std::make_unique<TFlashSound>(this, fileName));
+  sounds_.Add(&sound);
+  return sound;
+}
+
+TSWFStartSound& TFlashMovie::StartSound(std::uint16_t characterId) {
+  auto tag = std::make_unique<TSWFStartSound>();
+  tag->SoundId = characterId;
+  return AddObject(std::move(tag));
+}
+
 TSWFExportAssets& TFlashMovie::ExportAsset(const std::string& name, std::uint16_t characterId) {
   auto tag = std::make_unique<TSWFExportAssets>();
   tag->SetAsset(name, characterId);
@@ -210,6 +223,14 @@ TSWFRGB& TFlashMovie::GetBackgroundColor() {
   return backgroundColor_;
 }
 
+TFlashSound& TFlashMovie::GetBackgroundSound() {
+  if (!backgroundSound_) {
+    backgroundSound_ = std::make_unique<TFlashSound>(this);
+    backgroundSound_->Loop = true;
+  }
+  return *backgroundSound_;
+}
+
 bool TFlashMovie::PlaceBefore(const TBasedSWFObject& moved, const TBasedSWFObject& anchor) {
   const std::ptrdiff_t from = IndexOfObject(objects_, &moved);
   const std::ptrdiff_t to = IndexOfObject(objects_, &anchor);
@@ -225,6 +246,7 @@ std::uint64_t TFlashMovie::EstimatedBodySize() const {
   for (const auto& object : objects_) {
     if (object->LibraryLevel() != 0) size += static_cast<const TFlashObject&>(*object).EstimatedSize();
   }
+  if (backgroundSound_) size += backgroundSound_->EstimatedSize();
   return size;
 }
 
@@ -237,6 +259,12 @@ void TFlashMovie::BuildBody() {
     TSWFSetBackgroundColor background;
     background.Color = backgroundColor_;
     background.WriteToStream(engine);
+  }
+  if (backgroundSound_) {
+    version = std::max(version, backgroundSound_->GetMinVersion());
+    TSWFSoundStreamHead2 head;
+    backgroundSound_->PrepareStreamHead(head, GetFrameRate());
+    head.WriteToStream(engine);
   }
   if (Protected) {
     TSWFProtect protect;
@@ -256,6 +284,7 @@ void TFlashMovie::BuildBody() {
       }
     } else if (auto* tag = dynamic_cast<TSWFObject*>(&object); tag && tag->TagCode == kTagShowFrame) {
       for (TFlashPlaceObject* video : videos_) video->WriteFrame(engine, frames);
+      if (backgroundSound_) backgroundSound_->WriteStreamBlock(engine);
       ++frames;
     }
     object.WriteToStream(engine);
