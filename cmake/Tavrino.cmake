@@ -24,9 +24,10 @@ endif()
 # Where tests run: each test gets its own home folder, so no test touches the user's files.
 set(TAVRINO_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 
-# tavrino_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+# tavrino_test(NAME [PLAYER] SOURCES ... LIBS ...): a GoogleTest program registered with CTest;
+# PLAYER marks one that plays movies in the swf-render player.
 function(tavrino_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAYER" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavrino_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
@@ -35,6 +36,11 @@ function(tavrino_test name)
     TIMEOUT 600)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  # Tests that play movies in the browser-based player take turns: several browsers at once on a
+  # small machine starve each other into timeouts.
+  if(ARG_PLAYER)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK swf_render)
   endif()
 endfunction()
 

@@ -283,10 +283,13 @@ TEST(SpritePlayer, MoviesPlayAsWritten) {
     const auto flvFile = dir / "red.flv";
     const auto mp3File = dir / "tone.mp3";
     std::string output;
+    // No bit reservoir: a player that falls behind on a busy machine starts the stream at a later
+    // block, and frames that lean on earlier ones would then make it warn.
     ASSERT_EQ(testing_support::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=red:s=32x32:r=12:d=0.5 -c:v flv -an "
                                           "-f flv " + ShellQuote(flvFile.string()) +
                                           " && ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:"
-                                          "duration=0.6 -ac 1 -c:a libmp3lame -b:a 64k -id3v2_version 0 -write_xing 0 "
+                                          "duration=0.6 -ac 1 -c:a libmp3lame -reservoir 0 -b:a 64k -id3v2_version 0 "
+                                          "-write_xing 0 "
                                           "-f mp3 " + ShellQuote(mp3File.string()) + " 2>&1",
                                           &output),
               0)

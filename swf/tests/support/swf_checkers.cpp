@@ -117,10 +117,16 @@ std::vector<PlayerResult> PlayMovies(const fs::path& swfRender, const std::vecto
                           ShellQuote((SupportDir() / "swf_render_summary.py").string()) + " " +
                           ShellQuote(swfRender.string()) + " " + ShellQuote(request.movie.string()) + " " +
                           ShellQuote(png.string()) + " --strict --frames " + std::to_string(request.frames) +
-                          " --timeout 60000";
+                          " --timeout 120000";
     for (const auto& [x, y] : request.probes) command += " --probe " + std::to_string(x) + "," + std::to_string(y);
     std::string output;
     RunCommand(command + " 2>&1", &output);
+    // A browser that could not start in time on a busy machine says nothing about the movie: one
+    // more try.
+    if (output.find("\nstatus timeout\n") != std::string::npos) {
+      output.clear();
+      RunCommand(command + " 2>&1", &output);
+    }
     PlayerResult& result = results[i];
     result.text = output;
     for (const std::string& line : Lines(output)) {
@@ -142,7 +148,7 @@ std::vector<PlayerResult> PlayMovies(const fs::path& swfRender, const std::vecto
     }
   };
   // A few at a time: each render runs a browser.
-  const std::size_t parallel = std::max<std::size_t>(2, std::min<std::size_t>(4, std::thread::hardware_concurrency()));
+  const std::size_t parallel = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
   for (std::size_t start = 0; start < requests.size(); start += parallel) {
     std::vector<std::thread> threads;
     for (std::size_t i = start; i < std::min(requests.size(), start + parallel); ++i) threads.emplace_back(play, i);
