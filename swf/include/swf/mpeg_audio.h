@@ -71,6 +71,9 @@ int MpegCoefficient(int versionId, int layerId) noexcept;
 bool IsFrameHeader(std::span<const std::uint8_t, 4> bytes) noexcept;
 // Decodes every field of the header into a record (found stays false).
 MpegFrameData DecodeFrameHeader(std::span<const std::uint8_t, 4> bytes) noexcept;
+// The Xing, Info or VBRI header of the frame that starts at framePosition of the block (found is
+// false when the frame carries none, or the block ends before its fields).
+MpegVbrData FindVbrHeader(std::span<const std::uint8_t> block, std::size_t framePosition, const MpegFrameData& frame);
 // trunc(coefficient x bit rate x 1000 / sample rate) + padding (4 for layer I, else 1); 0 when
 // the header has no bit rate or sample rate.
 int MpegFrameLength(const MpegFrameData& frame) noexcept;

@@ -46,6 +46,9 @@ bool HasText(std::span<const std::uint8_t> bytes, std::size_t at, const char (&t
   return at + 4 <= bytes.size() && std::equal(text, text + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+
+}  // namespace
+
 MpegVbrData FindVbrHeader(std::span<const std::uint8_t> block, std::size_t framePosition, const MpegFrameData& frame) {
   const std::size_t at = framePosition + static_cast<std::size_t>(VbrHeaderOffset(frame));
   MpegVbrData vbr;
@@ -57,8 +60,6 @@ MpegVbrData FindVbrHeader(std::span<const std::uint8_t> block, std::size_t frame
   }
   return vbr;
 }
-
-}  // namespace
 
 int MpegBitRate(int versionId, int layerId, int bitRateId) noexcept {
   if (!ValidVersion(versionId) || !ValidLayer(layerId) || bitRateId < 0 || bitRateId > 15) return 0;
