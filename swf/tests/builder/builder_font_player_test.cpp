@@ -4,38 +4,18 @@
 // carries on where the first record stopped.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "builder_test_support.h"
 #include "fonts/synthetic_font_source.h"
 #include "swf/flash_font.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_text.h"
 #include "swf/font_reader.h"
-#include "swf_checkers.h"
 #include "test_support.h"
 
 namespace swf {
 namespace {
 
-// Colours may differ this much per channel (alpha rounding).
-constexpr int kTolerance = 12;
-
-struct Probe {
-  int x, y;
-  std::string color;
-  std::string what;
-};
-
-bool CloseColors(const std::string& actual, const std::string& expected) {
-  if (actual.size() != 6 || expected.size() != 6) return false;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
-    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
-    if (std::abs(a - e) > kTolerance) return false;
-  }
-  return true;
-}
+using builder_test::PlayerRun;
 
 std::unique_ptr<TFlashMovie> WhiteStage(int width, int height) {
   auto movie = std::make_unique<TFlashMovie>(0, 0, width, height, 12, true);
@@ -47,16 +27,7 @@ TEST(BuilderFontPlayer, TextGlyphsLandInsideTheirBoxes) {
   SetFontSource(nullptr);
   if (GetFontSource()->EnumFaces("Liberation Sans").empty()) GTEST_SKIP() << "fonts-liberation2 is not installed";
   testing_support::TempDir dir;
-  std::vector<swf_test::PlayerRequest> requests;
-  std::vector<std::vector<Probe>> expected;
-  const auto add = [&](const std::string& name, TFlashMovie& movie, std::vector<Probe> probes) {
-    const auto path = dir / name;
-    builder_test::WriteFile(path, builder_test::SaveChecked(movie));
-    swf_test::PlayerRequest request{path, 1, {}};
-    for (const auto& probe : probes) request.probes.emplace_back(probe.x, probe.y);
-    requests.push_back(request);
-    expected.push_back(std::move(probes));
-  };
+  PlayerRun run;
 
   // Liberation Sans 'H' (2048 units per em): stems at x 168-359 and 1121-1312, crossbar at y
   // 653-813, top 1409, advance 1479. At 60 pixels: stems 4.9-10.5 and 32.8-38.4 pixels right of
@@ -76,7 +47,7 @@ TEST(BuilderFontPlayer, TextGlyphsLandInsideTheirBoxes) {
   std::uint16_t depth = 1;
   for (TFlashText* text : {&boxed, &centred, &translucent}) liberation->PlaceObject(text, depth++);
   liberation->ShowFrame();
-  add("liberation.swf", *liberation,
+  run.Add(dir.Path(), "liberation.swf", *liberation,
       {{18, 50, "000000", "first H, left stem"},
        {32, 32, "FFFFFF", "first H, above the crossbar"},
        {32, 43, "000000", "first H, crossbar"},
@@ -112,27 +83,13 @@ TEST(BuilderFontPlayer, TextGlyphsLandInsideTheirBoxes) {
   TFlashText& line = longText->AddText(std::string(299, '.') + "#", {0, 0, 0, 255}, &squares, {20, 20, 200, 60});
   longText->PlaceObject(&line, 1);
   longText->ShowFrame();
-  add("long.swf", *longText,
+  run.Add(dir.Path(), "long.swf", *longText,
       {{120, 27, "000000", "the 300th glyph"},
        {105, 27, "FFFFFF", "left of the 300th glyph"},
        {135, 27, "FFFFFF", "right of the 300th glyph"}});
   SetFontSource(nullptr);
 
-  const auto swfRender = swf_test::FindSwfRender();
-  if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER): movies not played";
-  const auto results = swf_test::PlayMovies(*swfRender, requests);
-  for (std::size_t m = 0; m < expected.size(); ++m) {
-    SCOPED_TRACE(requests[m].movie.filename().string());
-    const auto& result = results[m];
-    ASSERT_EQ(result.exitCode, 0) << result.text;
-    ASSERT_EQ(result.probes.size(), expected[m].size()) << result.text;
-    for (std::size_t i = 0; i < expected[m].size(); ++i) {
-      const Probe& probe = expected[m][i];
-      EXPECT_TRUE(CloseColors(result.probes[i], probe.color))
-          << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
-          << probe.color;
-    }
-  }
+  run.PlayAndExpect();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "builder_test_support.h"
 #include "fonts/synthetic_font_source.h"
@@ -494,6 +495,23 @@ TEST_F(BuilderInstalledFont, MetricsAndAdvancesAreTheFontFilesOwn) {
   const fonts::TextSize extent = font.GetTextExtent("AV");
   EXPECT_EQ(extent.Width, 1366);
   EXPECT_EQ(extent.Height, 927 + 217);
+}
+
+TEST_F(BuilderInstalledFont, FontsOfTwoMoviesBuildOnTwoThreads) {
+  // Each export job builds its own movies; the font source serialises its FreeType calls.
+  const auto build = [](std::vector<std::vector<std::string>>& outlines) {
+    for (int round = 0; round < 3; ++round) {
+      TFlashFont font(nullptr, false, "Liberation Sans", round == 1, round == 2, 1024);
+      font.AddChars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+      font.BuildGlyphs();
+      for (const auto& c : font.GetCharList()) outlines.push_back(RecordTexts(*c->Records()));
+    }
+  };
+  std::vector<std::vector<std::string>> first, second;
+  std::thread other([&] { build(second); });
+  build(first);
+  other.join();
+  EXPECT_EQ(first, second);
 }
 
 TEST_F(BuilderInstalledFont, AFaceNotInstalledFallsBackWithALogLine) {
