@@ -34,7 +34,8 @@ struct TFontReadRequest {
 };
 
 // The description of a font: the first installed face of its name (that face's own name, weight,
-// italic flag and charset) or, when none is installed, the name as given with the font's charset;
+// italic flag and charset) or, when none is installed or the name is empty, the name as given
+// with the font's charset (the source then serves its best match);
 // then an em square of 1024 units, weight 700 for bold else 400, italic as asked, non-antialiased
 // quality for small text else antialiased.
 fonts::FontDescription DescribeFont(const fonts::FontSource& source, const TFontReadRequest& request);

@@ -43,8 +43,11 @@ fonts::FontDescription DescribeFont(const fonts::FontSource& source, const TFont
   fonts::FontDescription description;
   description.FaceName = std::string(request.Name);
   description.Charset = request.Charset;
-  const std::vector<fonts::FontDescription> faces = source.EnumFaces(request.Name);
-  if (!faces.empty()) description = faces.front();
+  // An empty name would enumerate every family; it is left to the source's default face.
+  if (!request.Name.empty()) {
+    const std::vector<fonts::FontDescription> faces = source.EnumFaces(request.Name);
+    if (!faces.empty()) description = faces.front();
+  }
   description.Height = -kFontEmUnits;
   description.Weight = request.Bold ? fonts::kWeightBold : fonts::kWeightNormal;
   description.Italic = request.Italic;

@@ -461,6 +461,9 @@ TEST_F(BuilderFont, AFaceNotInstalledIsDescribedOnItsOwn) {
   EXPECT_EQ(other.Weight, fonts::kWeightBold);
   EXPECT_EQ(other.Quality, fonts::FontQuality::NonAntialiased);
 
+  // No name: the source's default face, not the first family it lists.
+  EXPECT_EQ(DescribeFont(*source_, {.Name = ""}).FaceName, "");
+
   TFlashFont missing(nullptr, false, "Missing Face", false, false, 20);
   missing.AddChars("A");
   missing.BuildGlyphs();
