@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
 #include "kinemo/kinemo.h"
@@ -33,16 +32,6 @@ std::string HexOf(const std::array<std::uint8_t, 3>& rgb) {
     text += digits[c & 15];
   }
   return text;
-}
-
-bool CloseColors(const std::string& actual, const std::string& expected) {
-  if (actual.size() != 6) return false;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
-    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
-    if (std::abs(a - e) > kTolerance) return false;
-  }
-  return true;
 }
 
 // A 24-bit BMP of width x height: red top-left, blue top-right, green bottom-left, yellow
@@ -116,7 +105,7 @@ TEST(MotionEffectsPlayer, FramesShowThePictureWhereTheEffectPutsIt) {
     ASSERT_EQ(results[k].exitCode, 0) << results[k].text;
     ASSERT_EQ(results[k].probes.size(), around.size()) << results[k].text;
     for (std::size_t p = 0; p < around.size(); ++p) {
-      EXPECT_TRUE(CloseColors(results[k].probes[p], HexOf(around[p].second)))
+      EXPECT_TRUE(swf_test::CloseColors(results[k].probes[p], HexOf(around[p].second), kTolerance))
           << "probe " << p << " at (" << requests[k].probes[p].first << ", " << requests[k].probes[p].second
           << "): " << results[k].probes[p] << ", expected " << HexOf(around[p].second);
     }
