@@ -68,6 +68,15 @@ class Photos {
     });
     for (const auto& file : files_) totalBytes_ += fs::file_size(file, error);
     if (!ok_) std::fprintf(stderr, "convert failed making the photos\n");
+    // Read every photo once, so that both benchmarks start from the page cache and neither pays
+    // for the write-back of the freshly made files.
+    if (!ok_) return;
+    ::sync();
+    for (const auto& file : files_) {
+      const swf::MediaFileInput input(file);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(input.Size()));
+      input.ReadAt(0, bytes);
+    }
   }
 
   fs::path folder_;
