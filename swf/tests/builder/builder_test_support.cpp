@@ -57,16 +57,6 @@ Bytes SaveChecked(TFlashMovie& movie) {
   return bytes;
 }
 
-bool CloseColors(const std::string& actual, const std::string& expected) {
-  if (actual.size() != 6 || expected.size() != 6) return false;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
-    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
-    if (std::abs(a - e) > kColorTolerance) return false;
-  }
-  return true;
-}
-
 void PlayerRun::Add(const std::filesystem::path& dir, const std::string& name, TFlashMovie& movie,
                     std::vector<Probe> probes) {
   const auto file = dir / name;
@@ -91,7 +81,7 @@ void PlayerRun::PlayAndExpect() {
     ASSERT_EQ(result.probes.size(), movies_[m].probes.size()) << result.text;
     for (std::size_t i = 0; i < movies_[m].probes.size(); ++i) {
       const Probe& probe = movies_[m].probes[i];
-      EXPECT_TRUE(CloseColors(result.probes[i], probe.color))
+      EXPECT_TRUE(swf_test::CloseColors(result.probes[i], probe.color, kColorTolerance))
           << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
           << probe.color;
     }

@@ -59,9 +59,6 @@ struct Probe {
   std::string color;
   std::string what;
 };
-// Both "RRGGBB" and every channel within kColorTolerance.
-bool CloseColors(const std::string& actual, const std::string& expected);
-
 // Movies played in one run of the player (each render costs seconds; they play side by side).
 class PlayerRun {
  public:
