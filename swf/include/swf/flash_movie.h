@@ -38,6 +38,7 @@ class TFlashButton;
 class TFlashFont;
 class TFlashSprite;
 class TFlashText;
+struct TFont;
 
 // An owning, ordered list of builder and tag objects: the movie body, or a sprite's control list.
 using TFlashObjects = std::vector<std::unique_ptr<TBasedSWFObject>>;
@@ -183,6 +184,21 @@ class TFlashMovie : public TBasedSWFStream {
   // An event sound from a WAV or MP3 file (see TFlashSound for its exceptions; a name of no
   // existing file gives an empty sound).
   TFlashSound& AddSound(const std::filesystem::path& fileName);
+  // An empty device font (fill in its name and size).
+  TFlashFont& AddFont();
+  // A font named after the platform font, bold and italic from its style, its size the absolute
+  // value of its height, its charset from the font's.
+  TFlashFont& AddFontFromTFont(const TFont& font, bool asDevice);
+  // A static UTF-8 text in a box (movie units); the font (not owned, may be null) receives its
+  // characters.
+  TFlashText& AddText(const std::string& text, const TSWFRGBARec& color, TFlashFont* font, const TRect& bounds);
+  // A static UTF-16 text anchored at (x, y) with an alignment (kTextAlign*).
+  TFlashText& AddTextW(const std::u16string& text, const TSWFRGBARec& color, TFlashFont* font, std::int32_t x,
+                       std::int32_t y, std::uint8_t align);
+  // An edit text bound to the variable; the font counts as used by an edit text only (unless a
+  // static text used it before).
+  TFlashText& AddDynamicText(const std::string& variableName, const std::string& text, const TSWFRGBARec& color,
+                             TFlashFont* font, const TRect& bounds);
   // A StartSound tag for the sound.
   TSWFStartSound& StartSound(std::uint16_t characterId);
   // An ExportAssets tag with one entry.

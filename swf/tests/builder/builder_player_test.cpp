@@ -17,19 +17,8 @@ namespace {
 
 using testing_support::ShellQuote;
 
-// Colours may differ this much per channel: JPEG coding and alpha rounding.
-constexpr int kTolerance = 12;
-
-struct Probe {
-  int x, y;
-  std::string color;
-  std::string what;
-};
-
-struct PlayedMovie {
-  std::string name;
-  std::vector<Probe> probes;
-};
+using builder_test::PlayerRun;
+using builder_test::Probe;
 
 // A white stage of 200 x 150 pixels.
 std::unique_ptr<TFlashMovie> Stage() {
@@ -64,25 +53,16 @@ TEST(BuilderPlayer, PicturesAndShapesShowWhereTheMoviePutsThem) {
   ASSERT_EQ(testing_support::RunCommand("convert " + quadrants + " -type TrueColor BMP3:" + ShellQuote(bmp.string())),
             0);
 
-  std::vector<PlayedMovie> played;
-  std::vector<swf_test::PlayerRequest> requests;
-  const auto add = [&](const std::string& name, TFlashMovie& movie, std::vector<Probe> probes) {
-    const auto path = dir / name;
-    builder_test::WriteFile(path, builder_test::SaveChecked(movie));
-    swf_test::PlayerRequest request{path, 1, {}};
-    for (const auto& probe : probes) request.probes.emplace_back(probe.x, probe.y);
-    requests.push_back(request);
-    played.push_back({name, std::move(probes)});
-  };
+  PlayerRun run;
 
   auto jpegMovie = Stage();
   PlacePicture(*jpegMovie, jpeg);
-  add("jpeg.swf", *jpegMovie, QuadrantProbes());
+  run.Add(dir.Path(), "jpeg.swf", *jpegMovie, QuadrantProbes());
 
   auto bmpMovie = Stage();
   PlacePicture(*bmpMovie, bmp);
   EXPECT_EQ(bmpMovie->GetImageList().GetItem(0)->LosslessFormat(), kLossless24Bit);
-  add("bmp.swf", *bmpMovie, QuadrantProbes());
+  run.Add(dir.Path(), "bmp.swf", *bmpMovie, QuadrantProbes());
 
   // Half-transparent orange over white, and a 32-bit picture whose alpha bytes are all 0.
   const std::string halfOrange = [] {
@@ -107,7 +87,7 @@ TEST(BuilderPlayer, PicturesAndShapesShowWhereTheMoviePutsThem) {
   alphaMovie->PlaceObject(&alphaMovie->AddShapeImage(half), 1).SetTranslate(20, 20);
   alphaMovie->PlaceObject(&alphaMovie->AddShapeImage(opaque), 2).SetTranslate(60, 20);
   alphaMovie->ShowFrame();
-  add("alpha.swf", *alphaMovie,
+  run.Add(dir.Path(), "alpha.swf", *alphaMovie,
       {{30, 30, "E3B198", "orange at alpha 128 over white"}, {70, 30, "C86432", "orange without alpha bytes"}});
 
   // A filled circle, a filled rectangle with a dashed outline, and a dashed outline alone.
@@ -125,7 +105,7 @@ TEST(BuilderPlayer, PicturesAndShapesShowWhereTheMoviePutsThem) {
   std::uint16_t depth = 1;
   for (TFlashShape* shape : {&circle, &boxed, &dashed}) shapes->PlaceObject(shape, depth++);
   shapes->ShowFrame();
-  add("shapes.swf", *shapes,
+  run.Add(dir.Path(), "shapes.swf", *shapes,
       {{150, 40, "0000FF", "circle centre"},
        {170, 60, "FFFFFF", "inside the circle's box, outside the circle"},
        {60, 40, "FF0000", "fill of the dashed box"},
@@ -136,21 +116,7 @@ TEST(BuilderPlayer, PicturesAndShapesShowWhereTheMoviePutsThem) {
        {35, 100, "000000", "second dash"},
        {100, 120, "FFFFFF", "inside the outline"}});
 
-  const auto swfRender = swf_test::FindSwfRender();
-  if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER): movies not played";
-  const auto results = swf_test::PlayMovies(*swfRender, requests);
-  for (std::size_t m = 0; m < played.size(); ++m) {
-    SCOPED_TRACE(played[m].name);
-    const auto& result = results[m];
-    ASSERT_EQ(result.exitCode, 0) << result.text;
-    ASSERT_EQ(result.probes.size(), played[m].probes.size()) << result.text;
-    for (std::size_t i = 0; i < played[m].probes.size(); ++i) {
-      const Probe& probe = played[m].probes[i];
-      EXPECT_TRUE(swf_test::CloseColors(result.probes[i], probe.color, kTolerance))
-          << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
-          << probe.color;
-    }
-  }
+  run.PlayAndExpect();
 }
 
 }  // namespace

@@ -57,6 +57,37 @@ Bytes SaveChecked(TFlashMovie& movie) {
   return bytes;
 }
 
+void PlayerRun::Add(const std::filesystem::path& dir, const std::string& name, TFlashMovie& movie,
+                    std::vector<Probe> probes) {
+  const auto file = dir / name;
+  WriteFile(file, SaveChecked(movie));
+  movies_.push_back({file, std::move(probes)});
+}
+
+void PlayerRun::PlayAndExpect() {
+  const auto swfRender = swf_test::FindSwfRender();
+  if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER): movies not played";
+  std::vector<swf_test::PlayerRequest> requests;
+  for (const Movie& movie : movies_) {
+    swf_test::PlayerRequest request{movie.file, 1, {}};
+    for (const Probe& probe : movie.probes) request.probes.emplace_back(probe.x, probe.y);
+    requests.push_back(std::move(request));
+  }
+  const auto results = swf_test::PlayMovies(*swfRender, requests);
+  for (std::size_t m = 0; m < movies_.size(); ++m) {
+    SCOPED_TRACE(movies_[m].file.filename().string());
+    const auto& result = results[m];
+    ASSERT_EQ(result.exitCode, 0) << result.text;
+    ASSERT_EQ(result.probes.size(), movies_[m].probes.size()) << result.text;
+    for (std::size_t i = 0; i < movies_[m].probes.size(); ++i) {
+      const Probe& probe = movies_[m].probes[i];
+      EXPECT_TRUE(swf_test::CloseColors(result.probes[i], probe.color, kColorTolerance))
+          << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
+          << probe.color;
+    }
+  }
+}
+
 std::unique_ptr<TSWFStreamReader> ReadBack(const Bytes& movie, bool parseActions) {
   auto reader = std::make_unique<TSWFStreamReader>();
   reader->LoadFromStream(movie);

@@ -49,6 +49,33 @@ Bytes Inflate(std::span<const std::uint8_t> compressed);
 using ColorAt = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
 Bytes MakeJpeg(int width, int height, const ColorAt& color, bool progressive);
 
+// --- Movies played by the real player (swf-render).
+
+// Colours a player shows may differ this much per channel (JPEG coding, alpha rounding).
+inline constexpr int kColorTolerance = 12;
+// A pixel a played movie must show: stage position, "RRGGBB", what it is.
+struct Probe {
+  int x, y;
+  std::string color;
+  std::string what;
+};
+// Movies played in one run of the player (each render costs seconds; they play side by side).
+class PlayerRun {
+ public:
+  // Saves the movie (checked by the parser) as dir/name and queues it with its probes.
+  void Add(const std::filesystem::path& dir, const std::string& name, swf::TFlashMovie& movie,
+           std::vector<Probe> probes);
+  // Plays every queued movie and expects each probe's colour; skips the test without swf-render.
+  void PlayAndExpect();
+
+ private:
+  struct Movie {
+    std::filesystem::path file;
+    std::vector<Probe> probes;
+  };
+  std::vector<Movie> movies_;
+};
+
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 
