@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "swf/flash_movie.h"
 #include "swf/flv.h"
@@ -26,6 +27,8 @@ class TFlashVideo final : public TFlashVisualObject {
   // and screen video (3) (0 x 0 for other codecs: set them on the tag). Throws MediaError for a
   // file that is not FLV or a picture header cut short, std::system_error when it cannot be read.
   void LoadFromFile(const std::filesystem::path& fileName);
+  // The same for FLV data the video then owns.
+  void LoadFromStream(std::unique_ptr<const MediaInput> stream);
 
   FlvHolder& Holder() noexcept { return *holder_; }
   const FlvHolder& Holder() const noexcept { return *holder_; }
@@ -42,6 +45,9 @@ class TFlashVideo final : public TFlashVisualObject {
   void WriteToStream(TBitsEngine& engine) override;
 
  private:
+  // Takes a loaded holder; the codec, frame count and picture size come from it.
+  void TakeHolder(std::shared_ptr<FlvHolder> holder, const std::string& source);
+
   std::shared_ptr<FlvHolder> holder_ = std::make_shared<FlvHolder>();
   TSWFDefineVideoStream videoTag_;
 };

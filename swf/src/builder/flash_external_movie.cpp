@@ -102,6 +102,8 @@ void TFlashExternalMovie::WriteToStream(TBitsEngine& engine) {
     TSWFObject& tag = *entry.TagObject;
     const std::uint16_t code = tag.TagCode;
     if (IsMovieWideTag(code)) continue;
+    // A broken End tag is kept as an error tag of code 0: it too would end the movie mid-body.
+    if (const auto* error = dynamic_cast<const TSWFErrorTag*>(&tag); error && error->SourceTagCode == kTagEnd) continue;
     if (code == kTagShowFrame && (Mode == emDefinitionsOnly || Mode == emNoFrames)) continue;
     if (IsPlacementTag(code) && Mode == emDefinitionsOnly) continue;
     if (Mode == emAsSprite && code == kTagShowFrame) {

@@ -77,13 +77,23 @@ TFlashVideo::TFlashVideo(TFlashMovie* owner, const std::filesystem::path& fileNa
 void TFlashVideo::LoadFromFile(const std::filesystem::path& fileName) {
   auto holder = std::make_shared<FlvHolder>();
   holder->LoadFromFile(fileName);
+  TakeHolder(std::move(holder), fileName.string());
+}
+
+void TFlashVideo::LoadFromStream(std::unique_ptr<const MediaInput> stream) {
+  auto holder = std::make_shared<FlvHolder>();
+  holder->LoadFromStream(std::move(stream));
+  TakeHolder(std::move(holder), "FLV data");
+}
+
+void TFlashVideo::TakeHolder(std::shared_ptr<FlvHolder> holder, const std::string& source) {
   const std::uint8_t codec = holder->VideoCodec();
   std::pair<std::uint16_t, std::uint16_t> size{0, 0};
   if (holder->VideoCount() > 0 && (codec == kVideoCodecSorensonH263 || codec == kVideoCodecScreenVideo)) {
     try {
       size = PictureSize(codec, holder->ReadTagData(holder->VideoTag(0)));
     } catch (const MediaError& error) {
-      throw error.WithContext(fileName.string());
+      throw error.WithContext(source);
     }
   }
   holder_ = std::move(holder);
