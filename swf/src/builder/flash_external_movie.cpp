@@ -93,9 +93,14 @@ void TFlashExternalMovie::WriteToStream(TBitsEngine& engine) {
     if (!entry.TagObject) {
       // An End tag copied raw would end the movie mid-body.
       if (entry.TagCode == kTagEnd) continue;
+      // The header is written anew from the entry: the same bytes for a whole tag, and the length
+      // actually there for a last tag the file cut short (its announced length would swallow the
+      // movie's next tags).
       engine.FlushBits(true);
-      const std::size_t start = std::min(entry.Position, body.Size());
-      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(entry.GetFullSize(), body.Size() - start));
+      const std::uint64_t headerSize = entry.LongHeader ? 6 : 2;
+      const std::uint64_t start = std::min<std::uint64_t>(entry.Position + headerSize, body.Size());
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(entry.BodyLength, body.Size() - start));
+      WriteTagHeader(out, entry.TagCode, static_cast<std::uint32_t>(size), entry.LongHeader);
       out.Write(body.Data() + start, size);
       continue;
     }

@@ -311,10 +311,17 @@ TEST_F(EmbeddedMovie, EachModeKeepsItsTags) {
 }
 
 TEST_F(EmbeddedMovie, RawCopiesNeverCarryTheFilesEndTag) {
-  for (const auto mode : {emAll, emAsSprite}) {
-    SCOPED_TRACE(static_cast<int>(mode));
+  // The same file whose End tag is replaced by a tag of code 1000 (no such tag) announcing 40 bytes of which 3
+  // are there: its copy must not swallow the movie's own tags after it.
+  Bytes cut = builder_test::MakeEmbeddedMovie();
+  cut.resize(cut.size() - 2);
+  for (const std::uint8_t byte : {0x28, 0xFA, 1, 2, 3}) cut.push_back(byte);
+  const auto cutFile = dir_ / "cut.swf";
+  builder_test::WriteFile(cutFile, cut);
+  for (const auto& [file, mode] : {std::pair{file_, emAll}, std::pair{file_, emAsSprite}, std::pair{cutFile, emAll}}) {
+    SCOPED_TRACE(file.filename().string() + " " + std::to_string(mode));
     TFlashMovie movie(0, 0, 200, 150, 12, true);
-    TFlashExternalMovie& external = movie.AddExternalMovie(file_, mode, false);
+    TFlashExternalMovie& external = movie.AddExternalMovie(file, mode, false);
     EXPECT_EQ(external.GetCharacterId(), 1);
     EXPECT_EQ(movie.NextCharacterId, mode == emAsSprite ? 8 : 7);
     TFlashShape& later = movie.AddRectangle(0, 0, 10, 10);
