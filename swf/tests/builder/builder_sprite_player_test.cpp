@@ -3,6 +3,7 @@
 // pixels where the movie puts it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 
 #include "builder_test_support.h"
 #include "sprite_test_files.h"
@@ -18,10 +19,23 @@ namespace {
 
 using testing_support::ShellQuote;
 
-// Colours may differ this much per channel: video coding and anti-aliased edges.
 constexpr int kTolerance = 24;
 
-using builder_test::Probe;
+struct Probe {
+  int x, y;
+  std::string color;
+  std::string what;
+};
+
+bool CloseColors(const std::string& actual, const std::string& expected) {
+  if (actual.size() != 6 || expected.size() != 6) return false;
+  for (int channel = 0; channel < 3; ++channel) {
+    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
+    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
+    if (std::abs(a - e) > kTolerance) return false;
+  }
+  return true;
+}
 
 std::unique_ptr<TFlashMovie> Stage() {
   auto movie = std::make_unique<TFlashMovie>(0, 0, 200, 150, 12, true);
@@ -138,7 +152,7 @@ TEST(BuilderSpritePlayer, ObjectsAndVideoShowWhereTheMoviePutsThem) {
     ASSERT_EQ(result.probes.size(), expected[m].size()) << result.text;
     for (std::size_t i = 0; i < expected[m].size(); ++i) {
       const Probe& probe = expected[m][i];
-      EXPECT_TRUE(builder_test::CloseColors(result.probes[i], probe.color, kTolerance))
+      EXPECT_TRUE(CloseColors(result.probes[i], probe.color))
           << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
           << probe.color;
     }

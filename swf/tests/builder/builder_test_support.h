@@ -50,15 +50,6 @@ using ColorAt = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
 Bytes MakeJpeg(int width, int height, const ColorAt& color, bool progressive);
 
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
-// A pixel a player test looks at: where, the colour expected there ("RRGGBB") and what it shows.
-struct Probe {
-  int x, y;
-  std::string color;
-  std::string what;
-};
-// Whether two "RRGGBB" colours differ by at most tolerance in every channel.
-bool CloseColors(const std::string& actual, const std::string& expected, int tolerance);
 Bytes ReadFile(const std::filesystem::path& path);
 
 }  // namespace builder_test
