@@ -61,7 +61,7 @@ BenchPhotos::~BenchPhotos() {
   if (!folder_.empty()) fs::remove_all(folder_, error);
 }
 
-bool BenchPhotos::Make(std::size_t count, const std::string& folderName) {
+bool BenchPhotos::Make(std::size_t count, const std::string& folderName, Shape shape) {
   const char* given = std::getenv("TAVRINO_BENCH_PHOTOS");
   const fs::path source = given && *given ? fs::path(given) : fs::path("/usr/share/backgrounds/mate/nature");
   std::vector<fs::path> originals;
@@ -82,8 +82,9 @@ bool BenchPhotos::Make(std::size_t count, const std::string& folderName) {
   // One convert per photo, on every core: a few hundred photos take minutes one by one.
   return ForEachIndex(count, Cores(), [&](std::size_t i) {
     const fs::path& original = originals[i % originals.size()];
-    if (Run({ConvertProgram(), original.string(), "-resize", "4000x3000!", "-attenuate", "0.4", "+noise", "Gaussian", "-quality",
-             "92", files_[i].string()})) {
+    const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height) + "!";
+    if (Run({ConvertProgram(), original.string(), "-resize", size, "-attenuate", "0.4", "+noise", "Gaussian", "-interlace",
+             "None", "-quality", std::to_string(shape.quality), files_[i].string()})) {
       return true;
     }
     std::fprintf(stderr, "convert failed on %s\n", original.c_str());

@@ -34,7 +34,7 @@ bool ForEachIndex(std::size_t count, unsigned workers, const std::function<bool(
 // ImageMagick shrinking source to fit width x height, with its JPEG size hint.
 bool ImageMagickShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
 
-// A folder of count 12-megapixel photos made on all cores, removed with the object.
+// A folder of count photos (12 megapixels unless told) made on all cores, removed with the object.
 class BenchPhotos {
  public:
   BenchPhotos() = default;
@@ -42,8 +42,16 @@ class BenchPhotos {
   BenchPhotos& operator=(const BenchPhotos&) = delete;
   ~BenchPhotos();
 
+  // The photos' pixel size and JPEG quality; they are always baseline JPEGs, as cameras write.
+  struct Shape {
+    int width = 4000;
+    int height = 3000;
+    int quality = 92;
+  };
+
   // False (with a message on stderr) when there are no source photos or convert failed.
-  bool Make(std::size_t count, const std::string& folderName);
+  bool Make(std::size_t count, const std::string& folderName, Shape shape);
+  bool Make(std::size_t count, const std::string& folderName) { return Make(count, folderName, Shape{}); }
 
   const std::filesystem::path& Folder() const { return folder_; }
   const std::vector<std::filesystem::path>& Files() const { return files_; }

@@ -37,41 +37,24 @@ class Photos {
     return photos;
   }
   bool Ok() const { return ok_; }
-  const std::vector<fs::path>& Files() const { return files_; }
+  const std::vector<fs::path>& Files() const { return photos_.Files(); }
   std::uint64_t TotalBytes() const { return totalBytes_; }
-  ~Photos() {
-    std::error_code error;
-    if (!folder_.empty()) fs::remove_all(folder_, error);
-  }
 
  private:
   Photos() {
-    const char* given = std::getenv("TAVRINO_BENCH_PHOTOS");
-    const fs::path source = given && *given ? fs::path(given) : fs::path("/usr/share/backgrounds/mate/nature");
-    std::vector<fs::path> originals;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(source, error)) {
-      if (entry.path().extension() == ".jpg") originals.push_back(entry.path());
+    ok_ = photos_.Make(kPhotos, "swf-builder-bench", {.width = 2304, .height = 1728, .quality = 88});
+    if (!ok_) return;
+    // Read every photo once, so that both benchmarks start from the page cache and neither pays
+    // for the write-back of the freshly made files.
+    ::sync();
+    for (const auto& file : Files()) {
+      const swf::MediaFileInput input(file);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(input.Size()));
+      totalBytes_ += input.ReadAt(0, bytes);
     }
-    std::sort(originals.begin(), originals.end());
-    if (originals.empty()) {
-      std::fprintf(stderr, "No photos in %s: install mate-backgrounds or set TAVRINO_BENCH_PHOTOS.\n", source.c_str());
-      return;
-    }
-    folder_ = platform::PrivateTempDir() / ("swf-builder-bench-" + std::to_string(::getpid()));
-    fs::create_directory(folder_);
-    for (std::size_t i = 0; i < kPhotos; ++i) files_.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));
-    ok_ = bench::ForEachIndex(kPhotos, bench::Cores(), [&](std::size_t i) {
-      return bench::Run({bench::ConvertProgram(), originals[i % originals.size()].string(), "-resize", "2304x1728!",
-                         "-attenuate", "0.4", "+noise", "Gaussian", "-interlace", "None", "-quality", "88",
-                         files_[i].string()});
-    });
-    for (const auto& file : files_) totalBytes_ += fs::file_size(file, error);
-    if (!ok_) std::fprintf(stderr, "convert failed making the photos\n");
   }
 
-  fs::path folder_;
-  std::vector<fs::path> files_;
+  bench::BenchPhotos photos_;
   std::uint64_t totalBytes_ = 0;
   bool ok_ = false;
 };

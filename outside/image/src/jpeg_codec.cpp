@@ -6,73 +6,22 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jerror.h>
-#include <jpeglib.h>
 
 #include "decoders.h"
+#include "platform/jpeg_errors.h"
 
 namespace imaging {
 namespace {
 
-// A progressive JPEG may carry any number of scans, each one a pass over the whole picture;
-// real files have about ten. More than this is an attack on the decoding time.
-constexpr int kMostProgressiveScans = 500;
-
-struct ErrorManager {
-  jpeg_error_mgr base;  // first, so that libjpeg's pointer is also ours
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void AbortWith(j_common_ptr info, const char* text) {
-  auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-  std::snprintf(manager->message, sizeof manager->message, "%s", text);
-  std::longjmp(manager->jump, 1);
-}
-
-[[noreturn]] void OnError(j_common_ptr info) {
-  auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-  info->err->format_message(info, manager->message);
-  std::longjmp(manager->jump, 1);
-}
-
-// Warnings about damaged or missing data end the decoding: a truncated or corrupt photo must
-// fail, not come out grey. Harmless warnings (stray bytes before a marker, odd metadata) pass.
-void OnMessage(j_common_ptr info, int level) {
-  if (level >= 0) return;  // trace output
-  switch (info->err->msg_code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-      OnError(info);
-    default:
-      ++info->err->num_warnings;
-  }
-}
-
-void OnProgress(j_common_ptr info) {
-  if (!info->is_decompressor) return;
-  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMostProgressiveScans) AbortWith(info, "too many progressive scans");
-}
-
-void InstallErrorManager(ErrorManager& manager, jpeg_common_struct& info) {
-  info.err = jpeg_std_error(&manager.base);
-  manager.base.error_exit = OnError;
-  manager.base.emit_message = OnMessage;
-  manager.message[0] = '\0';
-}
+using platform::JpegAbortWith;
+using platform::JpegErrorManager;
 
 // State of one decoding; it lives in DecodeJpeg's frame so that the jump skips no destructor.
 struct DecodeJob {
   jpeg_decompress_struct info{};
-  ErrorManager error{};
+  JpegErrorManager error{};
   jpeg_progress_mgr progress{};
   std::span<const std::uint8_t> bytes;
   const DecodeLimits* limits = nullptr;
@@ -105,7 +54,7 @@ bool RunDecode(DecodeJob& job) {
   jpeg_decompress_struct& info = job.info;
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(job.limits->maxPixels * 8, 1l << 31));
-  job.progress.progress_monitor = OnProgress;
+  job.progress.progress_monitor = platform::JpegLimitScans;
   info.progress = &job.progress;
   jpeg_mem_src(&info, job.bytes.data(), static_cast<unsigned long>(job.bytes.size()));
   jpeg_read_header(&info, TRUE);
@@ -135,7 +84,7 @@ bool RunDecode(DecodeJob& job) {
   if (cmyk) job.cmykRow.resize(static_cast<std::size_t>(info.output_width) * 4);
 
   jpeg_start_decompress(&info);
-  if (info.output_components != (cmyk ? 4 : 3)) AbortWith(reinterpret_cast<j_common_ptr>(&info), "unexpected colour components");
+  if (info.output_components != (cmyk ? 4 : 3)) JpegAbortWith(reinterpret_cast<j_common_ptr>(&info), "unexpected colour components");
   std::array<JSAMPROW, 16> rows;
   while (info.output_scanline < info.output_height) {
     const int first = static_cast<int>(info.output_scanline);
@@ -154,14 +103,14 @@ bool RunDecode(DecodeJob& job) {
 }
 
 DecodeJob& Run(DecodeJob& job) {
-  InstallErrorManager(job.error, *reinterpret_cast<jpeg_common_struct*>(&job.info));
+  platform::InstallJpegErrorManager(job.error, job.info);
   if (!RunDecode(job)) throw ImageError(std::string("JPEG: ") + job.error.message);
   return job;
 }
 
 struct EncodeJob {
   jpeg_compress_struct info{};
-  ErrorManager error{};
+  JpegErrorManager error{};
   const Picture* picture = nullptr;
   int quality = 90;
   unsigned char* buffer = nullptr;
@@ -224,7 +173,7 @@ std::vector<std::uint8_t> EncodeJpeg(const Picture& picture, int quality) {
   EncodeJob job;
   job.picture = &picture;
   job.quality = std::clamp(quality, 1, 100);
-  InstallErrorManager(job.error, *reinterpret_cast<jpeg_common_struct*>(&job.info));
+  platform::InstallJpegErrorManager(job.error, job.info);
   if (!RunEncode(job)) throw ImageError(std::string("JPEG: ") + job.error.message);
   return {job.buffer, job.buffer + job.size};
 }

@@ -30,15 +30,17 @@ class BuilderImage : public ::testing::Test {
     builder_test::WriteFile(path, bytes);
     return path;
   }
-  // The movie with the image alone, saved, checked and read back.
+  // The movie with the image alone, saved, checked and read back. The movie stays with the
+  // fixture until the next Embed, so the image handed out stays valid.
   std::unique_ptr<TSWFStreamReader> Embed(const std::filesystem::path& file, TFlashImage** image = nullptr) {
-    TFlashMovie movie(0, 0, 100, 100, 12, true);
-    TFlashImage& added = movie.AddImage(file);
+    movie_ = std::make_unique<TFlashMovie>(0, 0, 100, 100, 12, true);
+    TFlashImage& added = movie_->AddImage(file);
     if (image) *image = &added;
-    return builder_test::ReadBack(builder_test::SaveChecked(movie));
+    return builder_test::ReadBack(builder_test::SaveChecked(*movie_));
   }
 
   testing_support::TempDir dir_;
+  std::unique_ptr<TFlashMovie> movie_;
 };
 
 TEST_F(BuilderImage, TwentyFourBitRowsTopRowFirst) {

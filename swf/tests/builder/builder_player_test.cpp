@@ -31,16 +31,6 @@ struct PlayedMovie {
   std::vector<Probe> probes;
 };
 
-bool CloseColors(const std::string& actual, const std::string& expected) {
-  if (actual.size() != 6 || expected.size() != 6) return false;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
-    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
-    if (std::abs(a - e) > kTolerance) return false;
-  }
-  return true;
-}
-
 // A white stage of 200 x 150 pixels.
 std::unique_ptr<TFlashMovie> Stage() {
   auto movie = std::make_unique<TFlashMovie>(0, 0, 200, 150, 12, true);
@@ -156,7 +146,7 @@ TEST(BuilderPlayer, PicturesAndShapesShowWhereTheMoviePutsThem) {
     ASSERT_EQ(result.probes.size(), played[m].probes.size()) << result.text;
     for (std::size_t i = 0; i < played[m].probes.size(); ++i) {
       const Probe& probe = played[m].probes[i];
-      EXPECT_TRUE(CloseColors(result.probes[i], probe.color))
+      EXPECT_TRUE(swf_test::CloseColors(result.probes[i], probe.color, kTolerance))
           << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
           << probe.color;
     }

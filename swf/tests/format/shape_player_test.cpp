@@ -21,16 +21,6 @@ using swf_shape_test::ShapeMovie;
 // Colours may differ this much per channel: JPEG coding, gradient steps and alpha rounding.
 constexpr int kTolerance = 12;
 
-bool CloseColors(const std::string& actual, const std::string& expected) {
-  if (actual.size() != 6 || expected.size() != 6) return false;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
-    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
-    if (std::abs(a - e) > kTolerance) return false;
-  }
-  return true;
-}
-
 // The movie read with tag objects, its ids renumbered from base, and written again.
 ShapeMovie Renumbered(const ShapeMovie& movie, std::uint16_t base) {
   TSWFStreamReader reader;
@@ -76,7 +66,7 @@ TEST(ShapePlayer, CharactersShowTheirColours) {
     const auto& probes = movies[m].movie.probes;
     ASSERT_EQ(result.probes.size(), probes.size()) << result.text;
     for (std::size_t i = 0; i < probes.size(); ++i) {
-      EXPECT_TRUE(CloseColors(result.probes[i], probes[i].color))
+      EXPECT_TRUE(swf_test::CloseColors(result.probes[i], probes[i].color, kTolerance))
           << probes[i].what << " at (" << probes[i].x << ", " << probes[i].y << "): " << result.probes[i]
           << ", expected " << probes[i].color;
     }

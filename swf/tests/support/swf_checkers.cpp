@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -155,6 +157,23 @@ std::vector<PlayerResult> PlayMovies(const fs::path& swfRender, const std::vecto
     for (std::thread& thread : threads) thread.join();
   }
   return results;
+}
+
+bool CloseColors(const std::string& actual, const std::string& expected, int tolerance) {
+  const auto channels = [](const std::string& text) -> std::optional<std::array<int, 3>> {
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(c) != 0; })) {
+      return std::nullopt;
+    }
+    std::array<int, 3> values{};
+    for (int channel = 0; channel < 3; ++channel) values[channel] = std::stoi(text.substr(channel * 2, 2), nullptr, 16);
+    return values;
+  };
+  const auto a = channels(actual), e = channels(expected);
+  if (!a || !e) return false;
+  for (int channel = 0; channel < 3; ++channel) {
+    if (std::abs((*a)[channel] - (*e)[channel]) > tolerance) return false;
+  }
+  return true;
 }
 
 }  // namespace swf_test

@@ -65,4 +65,8 @@ struct PlayerResult {
 std::vector<PlayerResult> PlayMovies(const std::filesystem::path& swfRender,
                                      const std::vector<PlayerRequest>& requests);
 
+// True when two "RRGGBB" colours differ by at most tolerance on every channel; false for a text
+// that is not six hexadecimal digits.
+bool CloseColors(const std::string& actual, const std::string& expected, int tolerance);
+
 }  // namespace swf_test
