@@ -3,8 +3,6 @@
 // pixels where the movie puts it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "builder_test_support.h"
 #include "sprite_test_files.h"
 #include "swf/flash_button.h"
@@ -19,6 +17,7 @@ namespace {
 
 using testing_support::ShellQuote;
 
+// Colours may differ this much per channel: video coding and anti-aliased edges.
 constexpr int kTolerance = 24;
 
 struct Probe {
@@ -26,16 +25,6 @@ struct Probe {
   std::string color;
   std::string what;
 };
-
-bool CloseColors(const std::string& actual, const std::string& expected) {
-  if (actual.size() != 6 || expected.size() != 6) return false;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int a = std::stoi(actual.substr(channel * 2, 2), nullptr, 16);
-    const int e = std::stoi(expected.substr(channel * 2, 2), nullptr, 16);
-    if (std::abs(a - e) > kTolerance) return false;
-  }
-  return true;
-}
 
 std::unique_ptr<TFlashMovie> Stage() {
   auto movie = std::make_unique<TFlashMovie>(0, 0, 200, 150, 12, true);
@@ -152,7 +141,7 @@ TEST(BuilderSpritePlayer, ObjectsAndVideoShowWhereTheMoviePutsThem) {
     ASSERT_EQ(result.probes.size(), expected[m].size()) << result.text;
     for (std::size_t i = 0; i < expected[m].size(); ++i) {
       const Probe& probe = expected[m][i];
-      EXPECT_TRUE(CloseColors(result.probes[i], probe.color))
+      EXPECT_TRUE(swf_test::CloseColors(result.probes[i], probe.color, kTolerance))
           << probe.what << " at (" << probe.x << ", " << probe.y << "): " << result.probes[i] << ", expected "
           << probe.color;
     }
