@@ -25,6 +25,7 @@
 
 #include "swf/control_tags.h"
 #include "swf/flash_action_script.h"
+#include "swf/flash_external_movie.h"
 #include "swf/flash_image.h"
 #include "swf/flash_object.h"
 #include "swf/flash_shape.h"
@@ -39,6 +40,8 @@ class TFlashFont;
 class TFlashSprite;
 class TFlashText;
 struct TFont;
+class TFlashPlaceVideo;
+class TFlashVideo;
 
 // An owning, ordered list of builder and tag objects: the movie body, or a sprite's control list.
 using TFlashObjects = std::vector<std::unique_ptr<TBasedSWFObject>>;
@@ -203,6 +206,31 @@ class TFlashMovie : public TBasedSWFStream {
   TSWFStartSound& StartSound(std::uint16_t characterId);
   // An ExportAssets tag with one entry.
   TSWFExportAssets& ExportAsset(const std::string& name, std::uint16_t characterId);
+
+  // --- Sprites, buttons, embedded movies and video.
+
+  // A new sprite; a given visual is placed in it at depth 1.
+  TFlashSprite& AddSprite(TFlashVisualObject* visual = nullptr);
+  // A new button: DefineButton2 when advanced (with trackAsMenu), else DefineButton.
+  TFlashButton& AddButton(bool trackAsMenu, bool advanced);
+  // Another SWF file embedded by LoadExternalMovie. Throws SwfError for a file that is missing,
+  // unreadable or not SWF, or whose ids do not fit the movie's range; nothing is added then.
+  TFlashExternalMovie& AddExternalMovie(const std::filesystem::path& fileName, TExternalMovieMode mode,
+                                        bool renumber);
+  // Embeds a loaded file: it joins the object list with the next id E, its tags are scanned (as
+  // objects only with renumber, which moves its ids to E, or E + 1 as a sprite) and the movie's
+  // next id becomes E + its definitions + (1 as a sprite) + 1. In mode emAsSprite its sprite
+  // (id E) joins the sprite list; the caller places it.
+  TFlashExternalMovie& LoadExternalMovie(std::unique_ptr<TFlashExternalMovie> external, TExternalMovieMode mode,
+                                         bool renumber);
+  // A new sprite holding the mask at depth 1 (clipping depth 2) and the object at depth 2 named
+  // "SrcShape", placed at depth; returns that placement.
+  TFlashPlaceObject& PlaceMasked(TFlashVisualObject* object, TFlashShape& mask, std::uint16_t depth);
+  // A video stream over an FLV file (see TFlashVideo::LoadFromFile for its exceptions).
+  TFlashVideo& AddVideo(const std::filesystem::path& fileName);
+  // A placement that plays the video from the frame being built on, one video frame per movie
+  // frame; it joins the object list and the video placements.
+  TFlashPlaceVideo& PlaceVideo(TFlashVideo& video, std::uint16_t depth);
 
   // --- Display list and frames.
 
