@@ -5,9 +5,6 @@
 // themselves into tags only when the movie body is written.
 
 #include <cstdint>
-#include <stdexcept>
-#include <string>
-#include <typeinfo>
 
 #include "swf/swf_object.h"
 
@@ -38,17 +35,6 @@ class TFlashObject : public TBasedSWFObject {
   // Bytes the object writes into the movie body, roughly (its picture or sound data); lets the
   // movie reserve its body once instead of growing it. 0 when small or unknown.
   virtual std::uint64_t EstimatedSize() const { return 0; }
-
- protected:
-  // The source as this object's class; std::invalid_argument for another class.
-  template <class T>
-  const T& SourceAs(const TBasedSWFObject& source) const {
-    if (typeid(source) != typeid(*this)) {
-      throw std::invalid_argument("cannot assign a " + std::string(typeid(source).name()) + " to a " +
-                                  std::string(typeid(*this).name()));
-    }
-    return static_cast<const T&>(source);
-  }
 
  private:
   TFlashMovie* owner_;

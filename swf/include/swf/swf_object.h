@@ -74,6 +74,17 @@ class TBasedSWFObject {
   virtual int GetMinVersion() const { return 1; }
   // Writes the object's whole tag or tags. Throws SwfError for a value that does not fit.
   virtual void WriteToStream(TBitsEngine& engine) = 0;
+
+ protected:
+  // The source as this object's class; std::invalid_argument for another class.
+  template <class T>
+  const T& SourceAs(const TBasedSWFObject& source) const {
+    if (typeid(source) != typeid(*this)) {
+      throw std::invalid_argument("cannot assign a " + std::string(typeid(source).name()) + " to a " +
+                                  std::string(typeid(*this).name()));
+    }
+    return static_cast<const T&>(source);
+  }
 };
 
 // One tag.
@@ -113,16 +124,6 @@ class TSWFObject : public TBasedSWFObject {
  protected:
   TSWFObject() = default;
   explicit TSWFObject(std::uint16_t tagCode) noexcept : TagCode(tagCode) {}
-
-  // The source as this object's class; std::invalid_argument for another class.
-  template <class T>
-  const T& SourceAs(const TBasedSWFObject& source) const {
-    if (typeid(source) != typeid(*this)) {
-      throw std::invalid_argument("cannot assign a " + std::string(typeid(source).name()) + " to a " +
-                                  std::string(typeid(*this).name()));
-    }
-    return static_cast<const T&>(source);
-  }
 };
 
 // A tag the reader could not read: it keeps the failure and the original body, and writes the tag
