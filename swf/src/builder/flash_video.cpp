@@ -219,8 +219,11 @@ void TFlashPlaceVideo::WriteSoundBlock(TBitsEngine& engine, bool first) {
   if (AudioTagsWritten >= audioCount) return;
   const std::uint32_t passed = std::uint32_t{Remainder} + SamplesPerSWFFrame;
   const std::uint32_t frames = passed / SamplesPerMP3Frame + (first ? 1 : 0);
-  if (AudioTagsWritten + frames < audioCount) {
-    const std::uint32_t samples = SamplesPerMP3Frame * frames;
+  // The last block carries the audio tags that are left, even fewer than the frame would take:
+  // dropping them would cut the end off the video's sound.
+  const auto carried = static_cast<std::uint32_t>(std::min<std::size_t>(frames, audioCount - AudioTagsWritten));
+  if (carried > 0) {
+    const std::uint32_t samples = SamplesPerMP3Frame * carried;
     if (samples > std::numeric_limits<std::uint16_t>::max()) {
       throw SwfError("video sound block of " + std::to_string(samples) + " samples beyond 16 bits");
     }
@@ -229,7 +232,7 @@ void TFlashPlaceVideo::WriteSoundBlock(TBitsEngine& engine, bool first) {
         [&](TBitsEngine& body) {
           body.WriteWord(static_cast<std::uint16_t>(samples));
           body.WriteWord(Remainder);
-          for (std::uint32_t k = 0; k < frames; ++k) {
+          for (std::uint32_t k = 0; k < carried; ++k) {
             body.WriteBytes(holder.ReadTagData(holder.AudioTag(AudioTagsWritten + k)));
           }
         },

@@ -410,7 +410,7 @@ TEST_F(VideoPlacement, FramesLoopAndTheSoundKeepsStep) {
             (Codes{kTagDefineVideoStream,
                    kTagSoundStreamHead, kTagSoundStreamBlock, kTagVideoFrame, kTagPlaceObject2, kTagShowFrame,
                    kTagSoundStreamBlock, kTagVideoFrame, kTagPlaceObject2, kTagShowFrame,
-                   kTagVideoFrame, kTagPlaceObject2, kTagShowFrame,
+                   kTagSoundStreamBlock, kTagVideoFrame, kTagPlaceObject2, kTagShowFrame,
                    kTagVideoFrame, kTagPlaceObject2, kTagShowFrame, kTagEnd}));
   const auto* stream = builder_test::FindTag<TSWFDefineVideoStream>(*reader);
   ASSERT_NE(stream, nullptr);
@@ -427,9 +427,10 @@ TEST_F(VideoPlacement, FramesLoopAndTheSoundKeepsStep) {
   EXPECT_EQ(head->StreamSoundSampleCount, 3675);
   EXPECT_EQ(head->LatencySeek, 219);
 
-  // Blocks: 3 + 1 frames (4608 samples, seek 0), then 3 (3456, seek 219); the next three would
-  // reach the tenth audio tag and are not written.
-  const std::vector<std::pair<std::string, int>> blocks{{"00 12 00 00", 4}, {"80 0D DB 00", 3}};
+  // Blocks: 3 + 1 frames (4608 samples, seek 0), then 3 (3456, seek 219), then the last three
+  // audio tags (3456, seek 438); the fourth frame has no sound left.
+  const std::vector<std::pair<std::string, int>> blocks{
+      {"00 12 00 00", 4}, {"80 0D DB 00", 3}, {"80 0D B6 01", 3}};
   int tag = 0;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const auto* block = builder_test::FindTag<TSWFSoundStreamBlock>(*reader, b);
@@ -456,6 +457,20 @@ TEST_F(VideoPlacement, FramesLoopAndTheSoundKeepsStep) {
     EXPECT_TRUE(place->PlaceFlagHasRatio);
     EXPECT_EQ(place->Ratio(), f % 3);
   }
+}
+
+TEST_F(VideoPlacement, TheLastSoundBlockCarriesWhatIsLeft) {
+  // Nine audio tags: after blocks of 4 and 3, the third frame would take 3 but 2 are left.
+  TFlashMovie movie(0, 0, 200, 150, 12, true);
+  movie.PlaceVideo(movie.AddVideo(Flv(3, 9)), 4);
+  movie.ShowFrame(4);
+  const auto reader = builder_test::ReadBack(builder_test::SaveChecked(movie));
+  const auto* last = builder_test::FindTag<TSWFSoundStreamBlock>(*reader, 2);
+  ASSERT_NE(last, nullptr);
+  // 2 x 1152 samples, seek 438; then the two tags' data (4 + 4 + tag bytes each, tags 7 and 8).
+  EXPECT_EQ(swf_test::ToHex(last->Data().first(4)), "00 09 B6 01");
+  EXPECT_EQ(last->Data().size(), 4u + (8 + 7) + (8 + 8));
+  EXPECT_EQ(builder_test::FindTag<TSWFSoundStreamBlock>(*reader, 3), nullptr);
 }
 
 TEST_F(VideoPlacement, WithoutLoopFromALaterFrameAndInASprite) {
