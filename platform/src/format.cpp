@@ -42,7 +42,8 @@ class BoundedOutput {
   std::u16string text_;
 };
 
-struct Spec {
+// One printf conversion: flags, width, precision, length modifier and letter.
+struct Directive {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -52,45 +53,45 @@ struct Spec {
 
 // Reads one conversion after the '%' at format[i]; consumes '*' arguments. Returns false on a
 // format that ends inside the conversion.
-bool ParseSpec(const char16_t* format, std::size_t& i, Spec& spec, std::va_list& args) {
+bool ParseDirective(const char16_t* format, std::size_t& i, Directive& directive, std::va_list& args) {
   while (format[i] == u'-' || format[i] == u'+' || format[i] == u' ' || format[i] == u'#' || format[i] == u'0') {
-    spec.flags += static_cast<char>(format[i++]);
+    directive.flags += static_cast<char>(format[i++]);
   }
   if (format[i] == u'*') {
-    spec.width = va_arg(args, int);
+    directive.width = va_arg(args, int);
     ++i;
-    if (spec.width < 0) {
-      spec.flags += '-';
-      spec.width = -spec.width;
+    if (directive.width < 0) {
+      directive.flags += '-';
+      directive.width = -directive.width;
     }
   } else {
-    while (format[i] >= u'0' && format[i] <= u'9') spec.width = (spec.width < 0 ? 0 : spec.width) * 10 + (format[i++] - u'0');
+    while (format[i] >= u'0' && format[i] <= u'9') directive.width = (directive.width < 0 ? 0 : directive.width) * 10 + (format[i++] - u'0');
   }
   if (format[i] == u'.') {
     ++i;
-    spec.precision = 0;
+    directive.precision = 0;
     if (format[i] == u'*') {
-      spec.precision = va_arg(args, int);
+      directive.precision = va_arg(args, int);
       ++i;
     } else {
-      while (format[i] >= u'0' && format[i] <= u'9') spec.precision = spec.precision * 10 + (format[i++] - u'0');
+      while (format[i] >= u'0' && format[i] <= u'9') directive.precision = directive.precision * 10 + (format[i++] - u'0');
     }
   }
   while (format[i] == u'h' || format[i] == u'l' || format[i] == u'j' || format[i] == u'z' || format[i] == u't' ||
          format[i] == u'L' || format[i] == u'w') {
-    spec.length += static_cast<char>(format[i++]);
+    directive.length += static_cast<char>(format[i++]);
   }
   if (!format[i]) return false;
-  spec.conversion = static_cast<char>(format[i++]);
+  directive.conversion = static_cast<char>(format[i++]);
   // Keep widths sane: nothing longer than the output can hold is ever useful.
-  if (spec.width > 4096) spec.width = 4096;
-  if (spec.precision > 4096) spec.precision = 4096;
+  if (directive.width > 4096) directive.width = 4096;
+  if (directive.precision > 4096) directive.precision = 4096;
   return true;
 }
 
-void PutPadded(BoundedOutput& out, std::u16string_view text, const Spec& spec) {
-  const bool left = spec.flags.find('-') != std::string::npos;
-  const std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
+void PutPadded(BoundedOutput& out, std::u16string_view text, const Directive& directive) {
+  const bool left = directive.flags.find('-') != std::string::npos;
+  const std::size_t width = directive.width < 0 ? 0 : static_cast<std::size_t>(directive.width);
   const std::size_t pad = text.size() < width ? width - text.size() : 0;
   if (!left) out.Put(std::u16string(pad, u' '));
   out.Put(text);
@@ -99,12 +100,12 @@ void PutPadded(BoundedOutput& out, std::u16string_view text, const Spec& spec) {
 
 // Formats a number with the C library's printf in the C locale.
 template <typename T>
-std::u16string FormatNumber(const Spec& spec, const char* length, T value) {
-  std::string cformat = "%" + spec.flags;
-  if (spec.width >= 0) cformat += std::to_string(spec.width);
-  if (spec.precision >= 0) cformat += "." + std::to_string(spec.precision);
+std::u16string FormatNumber(const Directive& directive, const char* length, T value) {
+  std::string cformat = "%" + directive.flags;
+  if (directive.width >= 0) cformat += std::to_string(directive.width);
+  if (directive.precision >= 0) cformat += "." + std::to_string(directive.precision);
   cformat += length;
-  cformat += spec.conversion;
+  cformat += directive.conversion;
   char buffer[4400];
   CLocaleScope locale;
   const int n = std::snprintf(buffer, sizeof buffer, cformat.c_str(), value);
@@ -112,23 +113,23 @@ std::u16string FormatNumber(const Spec& spec, const char* length, T value) {
   return ToUtf16(std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)));
 }
 
-void FormatOne(BoundedOutput& out, const Spec& spec, std::va_list& args) {
-  const bool longLong = spec.length == "ll" || spec.length == "j" || spec.length == "I64";
-  const bool longArg = spec.length == "l" || spec.length == "z" || spec.length == "t";
-  switch (spec.conversion) {
+void FormatOne(BoundedOutput& out, const Directive& directive, std::va_list& args) {
+  const bool longLong = directive.length == "ll" || directive.length == "j" || directive.length == "I64";
+  const bool longArg = directive.length == "l" || directive.length == "z" || directive.length == "t";
+  switch (directive.conversion) {
     case 'd':
     case 'i':
-      if (longLong) out.Put(FormatNumber(spec, "ll", va_arg(args, long long)));
-      else if (longArg) out.Put(FormatNumber(spec, "l", va_arg(args, long)));
-      else out.Put(FormatNumber(spec, "", va_arg(args, int)));
+      if (longLong) out.Put(FormatNumber(directive, "ll", va_arg(args, long long)));
+      else if (longArg) out.Put(FormatNumber(directive, "l", va_arg(args, long)));
+      else out.Put(FormatNumber(directive, "", va_arg(args, int)));
       break;
     case 'u':
     case 'x':
     case 'X':
     case 'o':
-      if (longLong) out.Put(FormatNumber(spec, "ll", va_arg(args, unsigned long long)));
-      else if (longArg) out.Put(FormatNumber(spec, "l", va_arg(args, unsigned long)));
-      else out.Put(FormatNumber(spec, "", va_arg(args, unsigned)));
+      if (longLong) out.Put(FormatNumber(directive, "ll", va_arg(args, unsigned long long)));
+      else if (longArg) out.Put(FormatNumber(directive, "l", va_arg(args, unsigned long)));
+      else out.Put(FormatNumber(directive, "", va_arg(args, unsigned)));
       break;
     case 'f':
     case 'F':
@@ -138,27 +139,27 @@ void FormatOne(BoundedOutput& out, const Spec& spec, std::va_list& args) {
     case 'G':
     case 'a':
     case 'A':
-      if (spec.length == "L") out.Put(FormatNumber(spec, "L", va_arg(args, long double)));
-      else out.Put(FormatNumber(spec, "", va_arg(args, double)));
+      if (directive.length == "L") out.Put(FormatNumber(directive, "L", va_arg(args, long double)));
+      else out.Put(FormatNumber(directive, "", va_arg(args, double)));
       break;
     case 'p':
-      out.Put(FormatNumber(Spec{spec.flags, spec.width, -1, {}, 'p'}, "", va_arg(args, void*)));
+      out.Put(FormatNumber(Directive{directive.flags, directive.width, -1, {}, 'p'}, "", va_arg(args, void*)));
       break;
     case 'c':
-      PutPadded(out, std::u16string(1, static_cast<char16_t>(va_arg(args, int))), spec);
+      PutPadded(out, std::u16string(1, static_cast<char16_t>(va_arg(args, int))), directive);
       break;
     case 's':
     case 'S': {
       std::u16string text;
-      if (spec.length == "h") {
+      if (directive.length == "h") {
         const char* s = va_arg(args, const char*);
         text = ToUtf16(s ? s : "(null)");
       } else {
         const char16_t* s = va_arg(args, const char16_t*);
         text = s ? std::u16string(View16(s)) : u"(null)";
       }
-      if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision)) text.resize(spec.precision);
-      PutPadded(out, text, spec);
+      if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision)) text.resize(directive.precision);
+      PutPadded(out, text, directive);
       break;
     }
     case '%':
@@ -167,7 +168,7 @@ void FormatOne(BoundedOutput& out, const Spec& spec, std::va_list& args) {
     default:
       // An unknown conversion is written as it stands; no argument is taken.
       out.Put(u'%');
-      out.Put(static_cast<char16_t>(spec.conversion));
+      out.Put(static_cast<char16_t>(directive.conversion));
       break;
   }
 }
@@ -185,9 +186,9 @@ std::u16string FormatV16(const char16_t* format, std::va_list args, std::size_t 
       continue;
     }
     ++i;
-    Spec spec;
-    if (!ParseSpec(format, i, spec, copy)) break;
-    FormatOne(out, spec, copy);
+    Directive directive;
+    if (!ParseDirective(format, i, directive, copy)) break;
+    FormatOne(out, directive, copy);
   }
   va_end(copy);
   return out.Take();

@@ -62,7 +62,7 @@ TEST_F(BuilderImage, TwentyFourBitRowsTopRowFirst) {
 TEST_F(BuilderImage, ColourMappedLayouts) {
   const struct {
     const char* name;
-    media_test::BmpSpec spec;
+    media_test::BmpLayout layout;
     int colorTableSize;
     const char* data;  // palette (red, green, blue per entry), then rows of index bytes
   } cases[] = {
@@ -92,7 +92,7 @@ TEST_F(BuilderImage, ColourMappedLayouts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TFlashImage* image = nullptr;
-    const auto reader = Embed(Write("indexed.bmp", media_test::BmpFile(c.spec)), &image);
+    const auto reader = Embed(Write("indexed.bmp", media_test::BmpFile(c.layout)), &image);
     const auto* tag = builder_test::FindTag<TSWFDefineBitsLossless>(*reader);
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->BitmapFormat, 3);

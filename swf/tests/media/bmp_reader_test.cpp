@@ -12,14 +12,14 @@
 
 namespace {
 
-using media_test::BmpSpec;
+using media_test::BmpLayout;
 using media_test::Bytes;
 using swf::MediaMemoryInput;
 using swf::TBMPReader;
 
-TBMPReader Load(const BmpSpec& spec) {
+TBMPReader Load(const BmpLayout& layout) {
   TBMPReader reader;
-  reader.LoadFromStream(MediaMemoryInput(media_test::BmpFile(spec)));
+  reader.LoadFromStream(MediaMemoryInput(media_test::BmpFile(layout)));
   return reader;
 }
 
@@ -267,7 +267,7 @@ TEST(BmpReader, RunLengthDataCannotLeaveTheBitmap) {
 }
 
 TEST(BmpReader, HostileHeadersAreClearErrors) {
-  struct Case { const char* what; BmpSpec spec; std::size_t patchAt = 0; Bytes patch{}; };
+  struct Case { const char* what; BmpLayout layout; std::size_t patchAt = 0; Bytes patch{}; };
   const Bytes pixels(64, 0);
   const Case cases[] = {
       {"bad signature", {.pixels = pixels}, 0, {'X', 'X'}},
@@ -292,7 +292,7 @@ TEST(BmpReader, HostileHeadersAreClearErrors) {
       {"bit fields without masks", {.bitCount = 16, .compression = swf::kBmpBitFields, .pixels = Bytes(4, 0)}},
   };
   for (const auto& c : cases) {
-    Bytes file = media_test::BmpFile(c.spec);
+    Bytes file = media_test::BmpFile(c.layout);
     std::copy(c.patch.begin(), c.patch.end(), file.begin() + static_cast<std::ptrdiff_t>(c.patchAt));
     TBMPReader reader = Load({.width = 2, .height = 2, .bitCount = 24, .pixels = Bytes(16, 1)});
     EXPECT_THROW(reader.LoadFromStream(MediaMemoryInput(file)), swf::MediaError) << c.what;

@@ -85,61 +85,61 @@ Bytes Id3v2Tag(int version, const std::vector<std::pair<std::string, std::string
   return tag;
 }
 
-Bytes WavFile(const WavSpec& spec) {
+Bytes WavFile(const WavLayout& layout) {
   Bytes format;
-  Put16LE(format, spec.formatTag);
-  Put16LE(format, spec.channels);
-  Put32LE(format, spec.sampleRate);
-  Put32LE(format, spec.sampleRate * spec.channels * spec.bitsPerSample / 8);  // bytes per second
-  Put16LE(format, spec.channels * spec.bitsPerSample / 8);                    // block align
-  Put16LE(format, spec.bitsPerSample);
-  format.resize(format.size() + spec.extraFormatBytes);
+  Put16LE(format, layout.formatTag);
+  Put16LE(format, layout.channels);
+  Put32LE(format, layout.sampleRate);
+  Put32LE(format, layout.sampleRate * layout.channels * layout.bitsPerSample / 8);  // bytes per second
+  Put16LE(format, layout.channels * layout.bitsPerSample / 8);                    // block align
+  Put16LE(format, layout.bitsPerSample);
+  format.resize(format.size() + layout.extraFormatBytes);
   Bytes file;
   PutText(file, "RIFF");
-  Put32LE(file, static_cast<std::uint32_t>(4 + 8 + format.size() + (format.size() & 1) + 8 + spec.data.size()));
+  Put32LE(file, static_cast<std::uint32_t>(4 + 8 + format.size() + (format.size() & 1) + 8 + layout.data.size()));
   PutText(file, "WAVE");
   PutText(file, "fmt ");
   Put32LE(file, static_cast<std::uint32_t>(format.size()));
   file.insert(file.end(), format.begin(), format.end());
   if (format.size() & 1) file.push_back(0);
   PutText(file, "data");
-  Put32LE(file, static_cast<std::uint32_t>(spec.data.size()));
-  file.insert(file.end(), spec.data.begin(), spec.data.end());
+  Put32LE(file, static_cast<std::uint32_t>(layout.data.size()));
+  file.insert(file.end(), layout.data.begin(), layout.data.end());
   return file;
 }
 
-Bytes BmpFile(const BmpSpec& spec) {
+Bytes BmpFile(const BmpLayout& layout) {
   Bytes info;
-  Put32LE(info, spec.headerSize);
-  if (spec.headerSize == 12) {
-    Put16LE(info, static_cast<std::uint32_t>(spec.width));
-    Put16LE(info, static_cast<std::uint32_t>(spec.height));
+  Put32LE(info, layout.headerSize);
+  if (layout.headerSize == 12) {
+    Put16LE(info, static_cast<std::uint32_t>(layout.width));
+    Put16LE(info, static_cast<std::uint32_t>(layout.height));
     Put16LE(info, 1);
-    Put16LE(info, spec.bitCount);
+    Put16LE(info, layout.bitCount);
   } else {
-    Put32LE(info, static_cast<std::uint32_t>(spec.width));
-    Put32LE(info, static_cast<std::uint32_t>(spec.height));
+    Put32LE(info, static_cast<std::uint32_t>(layout.width));
+    Put32LE(info, static_cast<std::uint32_t>(layout.height));
     Put16LE(info, 1);
-    Put16LE(info, spec.bitCount);
-    Put32LE(info, spec.compression);
-    Put32LE(info, static_cast<std::uint32_t>(spec.pixels.size()));
+    Put16LE(info, layout.bitCount);
+    Put32LE(info, layout.compression);
+    Put32LE(info, static_cast<std::uint32_t>(layout.pixels.size()));
     Put32LE(info, 2835);  // pixels per metre
     Put32LE(info, 2835);
-    Put32LE(info, static_cast<std::uint32_t>(spec.palette.size()));
+    Put32LE(info, static_cast<std::uint32_t>(layout.palette.size()));
     Put32LE(info, 0);
-    for (const std::uint32_t mask : spec.masks) Put32LE(info, mask);  // inside a V2+ header, or after a 40-byte one
-    info.resize(std::max<std::size_t>(info.size(), spec.headerSize));
+    for (const std::uint32_t mask : layout.masks) Put32LE(info, mask);  // inside a V2+ header, or after a 40-byte one
+    info.resize(std::max<std::size_t>(info.size(), layout.headerSize));
   }
-  for (const auto& entry : spec.palette) {
-    info.insert(info.end(), entry.begin(), entry.begin() + (spec.headerSize == 12 ? 3 : 4));
+  for (const auto& entry : layout.palette) {
+    info.insert(info.end(), entry.begin(), entry.begin() + (layout.headerSize == 12 ? 3 : 4));
   }
   Bytes file;
   PutText(file, "BM");
-  Put32LE(file, static_cast<std::uint32_t>(14 + info.size() + spec.pixels.size()));
+  Put32LE(file, static_cast<std::uint32_t>(14 + info.size() + layout.pixels.size()));
   Put32LE(file, 0);
   Put32LE(file, static_cast<std::uint32_t>(14 + info.size()));
   file.insert(file.end(), info.begin(), info.end());
-  file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+  file.insert(file.end(), layout.pixels.begin(), layout.pixels.end());
   return file;
 }
 

@@ -39,7 +39,7 @@ Bytes Id3v2Tag(int version, const std::vector<std::pair<std::string, std::string
 
 // A RIFF WAVE file: a "fmt " chunk with the record fields (and extra bytes after them), then a
 // "data" chunk.
-struct WavSpec {
+struct WavLayout {
   std::uint16_t formatTag = 1;
   std::uint16_t channels = 2;
   std::uint32_t sampleRate = 22050;
@@ -47,11 +47,11 @@ struct WavSpec {
   std::size_t extraFormatBytes = 0;
   Bytes data{};
 };
-Bytes WavFile(const WavSpec& spec);
+Bytes WavFile(const WavLayout& layout);
 
 // A BMP file with a 40-byte information header (or a 12-byte core header), the colour entries
 // (4 bytes each, or 3 for a core header), masks for bit fields, and the pixel bytes.
-struct BmpSpec {
+struct BmpLayout {
   std::int32_t width = 1;
   std::int32_t height = 1;
   std::uint16_t bitCount = 24;
@@ -61,7 +61,7 @@ struct BmpSpec {
   std::vector<std::uint32_t> masks{};                  // red, green, blue (bit fields)
   Bytes pixels{};
 };
-Bytes BmpFile(const BmpSpec& spec);
+Bytes BmpFile(const BmpLayout& layout);
 
 // The bitmap's pixels as red, green, blue, alpha bytes, top row first: palette entries for 1, 4
 // and 8 bits, the masks' fields scaled to 8 bits for 16 bits, the fourth byte as alpha for 32

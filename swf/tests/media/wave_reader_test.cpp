@@ -81,13 +81,13 @@ TEST(WaveReader, DataChunkIsCutToTheFile) {
 
 // Zero channels, bits or rate would divide by zero: each is a clear error instead.
 TEST(WaveReader, ZeroChannelsBitsOrRateAreErrors) {
-  const media_test::WavSpec cases[] = {
+  const media_test::WavLayout cases[] = {
       {.channels = 0, .data = Bytes(100, 0)},
       {.bitsPerSample = 0, .data = Bytes(100, 0)},
       {.sampleRate = 0, .data = Bytes(100, 0)},
   };
-  for (const auto& spec : cases) {
-    EXPECT_THROW(TWaveReader(MediaMemoryInput(media_test::WavFile(spec)), SoundFileKind::Wav), swf::MediaError);
+  for (const auto& layout : cases) {
+    EXPECT_THROW(TWaveReader(MediaMemoryInput(media_test::WavFile(layout)), SoundFileKind::Wav), swf::MediaError);
   }
   // A WAVE without "fmt " reads as a record of zeros.
   Bytes noFormat;
