@@ -169,14 +169,7 @@ TEST(ButtonTags, ActionsWithoutAnEndRaise) {
       "93 08 04 00 00 05 00 01 01 00 01 00 00 00 00 06 00 08 00 07 00",
   };
   for (const bool parse : {false, true}) {
-    for (const char* hex : bad) {
-      try {
-        ReadTag(Hex(hex), {6, parse});
-        ADD_FAILURE() << hex << " read without error";
-      } catch (const SwfError& error) {
-        EXPECT_TRUE(error.TagCode().has_value()) << hex;
-      }
-    }
+    swf_test::ExpectReadRaises(bad, std::nullopt, {6, parse});
   }
 }
 

@@ -425,14 +425,7 @@ TEST(FontTags, GlyphsThatNeedStylesOrBytesThatEndEarlyAreRefused) {
       // DefineFont2: a glyph with two fill-index bits that selects fill style 2 (0 00010 10, end).
       "0F 0C 01 00 00 00 00 01 00 04 00 07 00 | 20 0A 00 | 41",
   };
-  for (const char* hex : bad) {
-    try {
-      ReadTag(Hex(hex));
-      ADD_FAILURE() << hex << " read without error";
-    } catch (const SwfError& error) {
-      EXPECT_TRUE(error.TagCode().has_value()) << hex;
-    }
-  }
+  swf_test::ExpectReadRaises(bad, std::nullopt);
 }
 
 TEST(FontTags, EachReaderCountsTheGlyphsOfItsOwnFonts) {

@@ -246,14 +246,7 @@ TEST(SoundVideoTags, ShortBodiesRaise) {
       "42 0F 01 00",  // VideoFrame: two bytes cannot hold both ids
       "3F 0F 05 00 00 00 01 00 0A 00 40",  // DefineVideoStream cut short
   };
-  for (const char* hex : bad) {
-    try {
-      ReadTag(Hex(hex));
-      ADD_FAILURE() << hex << " read without error";
-    } catch (const SwfError& error) {
-      EXPECT_TRUE(error.TagCode().has_value()) << hex;
-    }
-  }
+  swf_test::ExpectReadRaises(bad, std::nullopt);
 }
 
 TEST(SoundVideoTags, CharacterIds) {

@@ -229,15 +229,7 @@ TEST(TagCases, ShortBodiesRaise) {
       "01 07 03",        // RemoveObject2: half a depth
       "83 06 80 01 00",  // PlaceObject2 with clip actions cut short
   };
-  for (const char* hex : bad) {
-    const Bytes bytes = Hex(hex);
-    try {
-      ReadTag(bytes);
-      ADD_FAILURE() << hex << " read without error";
-    } catch (const SwfError& error) {
-      EXPECT_TRUE(error.TagCode().has_value()) << hex;
-    }
-  }
+  swf_test::ExpectReadRaises(bad, std::nullopt);
 }
 
 TEST(TagBase, HeaderForms) {

@@ -57,13 +57,18 @@ std::unique_ptr<swf::TSWFObject> ReadTag(std::span<const std::uint8_t> bytes, sw
   return swf::ReadTagObject(engine, header, options);
 }
 
-void ExpectReadRaises(std::initializer_list<const char*> hexes, std::uint16_t tagCode) {
+void ExpectReadRaises(std::span<const char* const> hexes, std::optional<std::uint16_t> tagCode,
+                      swf::TSWFReadOptions options) {
   for (const char* hex : hexes) {
     try {
-      ReadTag(Hex(hex));
+      ReadTag(Hex(hex), options);
       ADD_FAILURE() << hex << " read without error";
     } catch (const swf::SwfError& error) {
-      EXPECT_EQ(error.TagCode(), tagCode) << hex;
+      if (tagCode) {
+        EXPECT_EQ(error.TagCode(), tagCode) << hex;
+      } else {
+        EXPECT_TRUE(error.TagCode().has_value()) << hex;
+      }
     }
   }
 }

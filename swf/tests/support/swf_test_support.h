@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +34,13 @@ Bytes WriteTag(swf::TSWFObject& tag);
 std::unique_ptr<swf::TSWFObject> ReadTag(std::span<const std::uint8_t> bytes,
                                          swf::TSWFReadOptions options = {6, true});
 
-// Expects reading each whole tag (a hex table) to throw SwfError naming tagCode.
-void ExpectReadRaises(std::initializer_list<const char*> hexes, std::uint16_t tagCode);
+// Expects reading each whole tag (a hex table) to throw SwfError naming a tag: tagCode when given,
+// any tag otherwise.
+void ExpectReadRaises(std::span<const char* const> hexes, std::optional<std::uint16_t> tagCode,
+                      swf::TSWFReadOptions options = {6, true});
+inline void ExpectReadRaises(std::initializer_list<const char*> hexes, std::uint16_t tagCode) {
+  ExpectReadRaises(std::span(hexes.begin(), hexes.size()), tagCode);
+}
 
 // Checks the usual properties of one tag case: it writes exactly `hex`, answers minVersion, reads
 // back as the same class and writes the same bytes again, and so does its copy (Clone).
