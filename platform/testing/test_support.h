@@ -2,7 +2,9 @@
 // Helpers shared by the test programs: private folders, file contents and external checkers.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-std::vector<std::byte> ReadBytes(const std::filesystem::path& path);
+// Whole files; an unreadable file reads as empty, a failed write throws std::runtime_error.
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadString(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteString(const std::filesystem::path& path, const std::string& bytes);
 
 // The source tree (for fixtures kept in the repository).

@@ -28,7 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using image_testing::FileBytes;
 using image_testing::Identify;
 using image_testing::SharedPicture;
 using projara_test::MakeAudioItem;
@@ -238,8 +237,8 @@ TEST_F(ExportCopyTest, MissingPhotosAreAllLoggedAndNothingIsConverted) {
 // A damaged picture fails the stage with its log line, whether it fails to load or only when
 // its pixels are decoded; the photos after it are not converted.
 TEST_F(ExportCopyTest, DamagedPicturesFailTheStage) {
-  const auto jpeg = FileBytes(SharedPicture(1600, 1200, "-quality 92", "", "landscape.jpg"));
-  const auto png = FileBytes(SharedPicture(320, 240, "", "", "small.png"));
+  const auto jpeg = testing_support::ReadBytes(SharedPicture(1600, 1200, "-quality 92", "", "landscape.jpg"));
+  const auto png = testing_support::ReadBytes(SharedPicture(320, 240, "", "", "small.png"));
   const struct {
     const char* name;
     std::string bytes;
@@ -425,7 +424,7 @@ TEST_F(ExportMusicTest, ALeadGapPastTheEndLeavesOnlySilence) {
 // and all), the mixer is not called, and the stage fails.
 TEST_F(ExportMusicTest, UnreadableMusicFilesAreLoggedAndTheMixerIsNotCalled) {
   const fs::path good = Tone("good.mp3", 3);
-  const auto mp3 = FileBytes(good);
+  const auto mp3 = testing_support::ReadBytes(good);
   const fs::path cut = dir / "cut%s%n%d.mp3";
   WriteString(cut, std::string(mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t>(mp3.size() / 2)));
   const fs::path noise = dir / "noise.wav";

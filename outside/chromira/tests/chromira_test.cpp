@@ -15,7 +15,6 @@
 
 namespace {
 
-using image_testing::FileBytes;
 using testing_support::ShellQuote;
 
 FilterParam Record(std::u16string_view name, std::int32_t p1 = 0, std::int32_t p2 = 0, std::int32_t p3 = 0,
@@ -64,7 +63,7 @@ class ChromiraTest : public testing::Test {
     ASSERT_TRUE(chromira_.Loaded()) << dlerror();
     source_ = image_testing::SharedPicture(64, 48, "-depth 8", "BMP3:", "photo.bmp");
     ASSERT_FALSE(source_.empty());
-    bmp_ = FileBytes(source_);
+    bmp_ = testing_support::ReadBytes(source_);
   }
 
   // Our filter and ImageMagick's operation on the same picture, compared by ImageMagick.
@@ -157,7 +156,7 @@ double Sharpness(const imaging::Picture& picture) {
 
 TEST_F(ChromiraTest, BlurAndSharpenFollowTheirStrength) {
   // At the photo editor's working size, for which the strengths are given.
-  const auto large = FileBytes(image_testing::SharedPicture(720, 540, "-depth 8", "BMP3:", "large.bmp"));
+  const auto large = testing_support::ReadBytes(image_testing::SharedPicture(720, 540, "-depth 8", "BMP3:", "large.bmp"));
   const double original = Sharpness(Decode(large));
   const double blur1 = Sharpness(Decode(chromira_.Apply(large, Record(u"blur", 1))));
   const double blur10 = Sharpness(Decode(chromira_.Apply(large, Record(u"blur", 10))));

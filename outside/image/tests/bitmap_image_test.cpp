@@ -10,7 +10,6 @@
 
 namespace {
 
-using image_testing::FileBytes;
 using image_testing::MakePicture;
 using image_testing::SharedPicture;
 
@@ -52,7 +51,7 @@ TEST(BitmapImage, ShrinksAndSavesAsThePreProcessingDoes) {
     // Baseline for the movie writer, exactly the shrunk size, and close to ImageMagick's own
     // shrinking of the photo.
     EXPECT_EQ(image_testing::Identify(output), c.expected);
-    const auto bytes = FileBytes(output);
+    const auto bytes = testing_support::ReadBytes(output);
     const std::uint8_t sof0[] = {0xFF, 0xC0}, sof2[] = {0xFF, 0xC2};
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), sof0, sof0 + 2), bytes.end());
     EXPECT_EQ(std::search(bytes.begin(), bytes.end(), sof2, sof2 + 2), bytes.end());
@@ -69,7 +68,7 @@ TEST(BitmapImage, DecodesAJpegOnlyWhenItsPixelsAreNeeded) {
   testing_support::TempDir dir;
   const auto source = SharedPicture(1600, 1200, "-quality 92", "", "photo.jpg");
   // Cut at 60 %: the header is whole, the pixels are not.
-  const auto bytes = FileBytes(source);
+  const auto bytes = testing_support::ReadBytes(source);
   const auto cut = dir / "cut.jpg";
   testing_support::WriteString(cut, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 6 / 10)));
 
@@ -94,7 +93,7 @@ TEST(BitmapImage, DecodesAJpegOnlyWhenItsPixelsAreNeeded) {
 TEST(BitmapImage, FailsOnMissingDamagedAndForeignFiles) {
   testing_support::TempDir dir;
   testing_support::WriteString(dir / "text.jpg", "not a picture at all");
-  const auto png = FileBytes(SharedPicture(64, 48, "", "PNG24:", "a.png"));
+  const auto png = testing_support::ReadBytes(SharedPicture(64, 48, "", "PNG24:", "a.png"));
   testing_support::WriteString(dir / "cut.png", std::string(png.begin(), png.begin() + 300));
   for (const char* name : {"missing.bmp", "text.jpg", "cut.png", ""}) {
     BitmapImage image;

@@ -11,7 +11,6 @@
 
 namespace {
 
-using image_testing::FileBytes;
 using image_testing::ImageMagickPixels;
 using image_testing::MakePicture;
 using image_testing::MaxDifference;
@@ -66,7 +65,7 @@ TEST_P(FormatTest, DecodesAsImageMagickDoes) {
   // Odd sizes exercise row padding and partial bytes of small depths.
   const auto file = image_testing::SharedPicture(61, 37, c.options, c.prefix, c.file);
   ASSERT_FALSE(file.empty());
-  const auto bytes = FileBytes(file);
+  const auto bytes = testing_support::ReadBytes(file);
   ASSERT_EQ(imaging::SniffFormat(bytes), c.format);
 
   const imaging::Colour background = 0x00336699;  // #996633
@@ -78,7 +77,7 @@ TEST_P(FormatTest, RefusesTruncatedFiles) {
   const FormatCase& c = GetParam();
   const auto file = image_testing::SharedPicture(61, 37, c.options, c.prefix, c.file);
   ASSERT_FALSE(file.empty());
-  const auto bytes = FileBytes(file);
+  const auto bytes = testing_support::ReadBytes(file);
   for (const double part : {0.02, 0.5, 0.9}) {
     const std::span<const std::uint8_t> cut(bytes.data(), static_cast<std::size_t>(bytes.size() * part));
     EXPECT_THROW(DecodePicture(cut), ImageError) << part;
@@ -91,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, testing::ValuesIn(kFormats),
 TEST(Decoder, ReducedJpegScaleCoversTheSizeAskedFor) {
   testing_support::TempDir dir;
   ASSERT_TRUE(MakePicture(1600, 1200, "-quality 90", dir / "big.jpg"));
-  const auto bytes = FileBytes(dir / "big.jpg");
+  const auto bytes = testing_support::ReadBytes(dir / "big.jpg");
   EXPECT_EQ(imaging::ReadJpegSize(bytes), (imaging::Size{1600, 1200}));
   const struct {
     imaging::Size minimum;
@@ -126,16 +125,16 @@ TEST(Decoder, RefusesPicturesLargerThanTheCapBeforeDecoding) {
   ASSERT_TRUE(MakePicture(16, 16, "-compress LZW", dir / "a.tif"));
 
   // BMP: width and height of the info header.
-  auto bmp = FileBytes(dir / "a.bmp");
+  auto bmp = testing_support::ReadBytes(dir / "a.bmp");
   Put32(bmp, 18, 20000, false);
   Put32(bmp, 22, 20000, false);
   // PNG: the IHDR's width and height, with the chunk's CRC made right again.
-  auto png = FileBytes(dir / "a.png");
+  auto png = testing_support::ReadBytes(dir / "a.png");
   Put32(png, 16, 20000, true);
   Put32(png, 20, 20000, true);
   Put32(png, 29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)), true);
   // JPEG: the frame header's height and width.
-  auto jpeg = FileBytes(dir / "a.jpg");
+  auto jpeg = testing_support::ReadBytes(dir / "a.jpg");
   for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
       jpeg[i + 5] = jpeg[i + 7] = 0xEA;  // 60000 = 0xEA60
@@ -155,7 +154,7 @@ TEST(Decoder, RefusesPicturesLargerThanTheCapBeforeDecoding) {
   EXPECT_THROW(imaging::ReadJpegSize(jpeg), ImageError);
   // A lower cap refuses an ordinary TIFF.
   limits.maxPixels = 255;
-  EXPECT_THROW(DecodePicture(FileBytes(dir / "a.tif"), limits), ImageError);
+  EXPECT_THROW(DecodePicture(testing_support::ReadBytes(dir / "a.tif"), limits), ImageError);
 }
 
 TEST(Decoder, RefusesWhatIsNoPicture) {

@@ -117,11 +117,6 @@ std::string Identify(const std::filesystem::path& file, const std::string& forma
   return output;
 }
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
-  const std::vector<std::byte> bytes = testing_support::ReadBytes(file);
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()};
-}
-
 }  // namespace image_testing
 
 namespace image_testing {

@@ -44,6 +44,4 @@ double CompareRmse(const std::filesystem::path& a, const std::filesystem::path& 
 // "%w %h %[interlace]" of a file as identify reports it.
 std::string Identify(const std::filesystem::path& file, const std::string& format = "%w %h %[interlace]");
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file);
-
 }  // namespace image_testing

@@ -42,7 +42,7 @@ TEST(SaveBitmapAsJpeg, IgnoresTheImageFlagAndReadsForeignBmps) {
   // red: laid over the background colour.
   const auto source = dir / "alpha.bmp";
   ASSERT_TRUE(image_testing::Convert("-size 10x10 xc:none xc:red +append BMP:" + testing_support::ShellQuote(source.string())));
-  const auto bmp = image_testing::FileBytes(source);
+  const auto bmp = testing_support::ReadBytes(source);
   ASSERT_EQ(SaveBitmapAsJpeg(U16(dir / "a.jpg").c_str(), bmp.data(), 640, 480, 3, 0x0000FF00, 0), 1);
   ASSERT_EQ(SaveBitmapAsJpeg(U16(dir / "b.jpg").c_str(), bmp.data(), 640, 480, 3, 0x0000FF00, 1), 1);
   EXPECT_EQ(testing_support::ReadBytes(dir / "a.jpg"), testing_support::ReadBytes(dir / "b.jpg"));

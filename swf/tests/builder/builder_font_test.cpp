@@ -524,7 +524,7 @@ TEST_F(BuilderInstalledFont, AFaceNotInstalledFallsBackWithALogLine) {
   font.BuildGlyphs();
   EXPECT_GT(font.FindChar('A')->Advance, 0);
   EXPECT_FALSE(font.FindChar('A')->Records()->empty());
-  const auto bytes = builder_test::ReadFile(platform::UserDataDir() / "Log" / "Log.txt");
+  const auto bytes = testing_support::ReadBytes(platform::UserDataDir() / "Log" / "Log.txt");
   std::u16string text;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
   EXPECT_NE(platform::ToUtf8(text).find(name), std::string::npos);

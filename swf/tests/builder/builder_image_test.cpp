@@ -27,7 +27,7 @@ class BuilderImage : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& name, const Bytes& bytes) {
     const auto path = dir_ / name;
-    builder_test::WriteFile(path, bytes);
+    testing_support::WriteBytes(path, bytes);
     return path;
   }
   // The movie with the image alone, saved, checked and read back. The movie stays with the

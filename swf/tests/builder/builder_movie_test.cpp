@@ -30,7 +30,7 @@ TEST(BuilderMovie, AnEmptyPixelMovie) {
 TEST(BuilderMovie, APictureOnOneFrame) {
   testing_support::TempDir dir;
   const auto file = dir / "slide.jpg";
-  builder_test::WriteFile(file, builder_test::MakeJpeg(32, 24, [](int, int) {
+  testing_support::WriteBytes(file, builder_test::MakeJpeg(32, 24, [](int, int) {
     return std::array<std::uint8_t, 3>{200, 10, 10};
   }, false));
   TFlashMovie movie(0, 0, 320, 240, 15, true);

@@ -77,9 +77,9 @@ TEST(BuilderPlayer, PicturesAndShapesShowWhereTheMoviePutsThem) {
   }();
   const auto halfFile = dir / "half.bmp";
   const auto opaqueFile = dir / "opaque.bmp";
-  builder_test::WriteFile(halfFile, media_test::BmpFile({.width = 20, .height = 20, .bitCount = 32,
+  testing_support::WriteBytes(halfFile, media_test::BmpFile({.width = 20, .height = 20, .bitCount = 32,
                                                          .pixels = swf_test::Hex(halfOrange)}));
-  builder_test::WriteFile(opaqueFile, media_test::BmpFile({.width = 20, .height = 20, .bitCount = 32,
+  testing_support::WriteBytes(opaqueFile, media_test::BmpFile({.width = 20, .height = 20, .bitCount = 32,
                                                            .pixels = swf_test::Hex(noAlpha)}));
   auto alphaMovie = Stage();
   TFlashImage& half = alphaMovie->AddImage(halfFile);

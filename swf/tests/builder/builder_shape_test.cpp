@@ -157,7 +157,7 @@ class BuilderShapeImage : public ::testing::Test {
  protected:
   void SetUp() override {
     jpeg_ = dir_ / "picture.jpg";
-    builder_test::WriteFile(jpeg_, builder_test::MakeJpeg(320, 240, [](int, int) {
+    testing_support::WriteBytes(jpeg_, builder_test::MakeJpeg(320, 240, [](int, int) {
       return std::array<std::uint8_t, 3>{10, 20, 30};
     }, false));
   }

@@ -56,7 +56,7 @@ class BuilderSound : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& name, const Bytes& bytes) {
     const auto path = dir_ / name;
-    builder_test::WriteFile(path, bytes);
+    testing_support::WriteBytes(path, bytes);
     return path;
   }
   // A movie of `frames` frames at `rate` with the file as its background sound.

@@ -54,7 +54,7 @@ TEST(BuilderSoundTools, FfmpegExtractsTheStreamAndMpg123DecodesItWhole) {
     // Three seconds and a few frames more, which get no blocks.
     for (int i = 0; i < 3 * 12 + 6; ++i) movie.ShowFrame();
     const auto swf = dir / (std::string(c.name) + ".swf");
-    builder_test::WriteFile(swf, builder_test::SaveChecked(movie));
+    testing_support::WriteBytes(swf, builder_test::SaveChecked(movie));
 
     const auto extracted = dir / (std::string(c.name) + "-extracted.mp3");
     ASSERT_EQ(testing_support::RunCommand("ffmpeg -loglevel error -y -i " + ShellQuote(swf.string()) +

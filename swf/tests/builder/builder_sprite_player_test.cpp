@@ -96,7 +96,7 @@ TEST(BuilderSpritePlayer, ObjectsAndVideoShowWhereTheMoviePutsThem) {
   }
   testing_support::TempDir dir;
   const auto embedded = dir / "embedded.swf";
-  builder_test::WriteFile(embedded, builder_test::MakeEmbeddedMovie());
+  testing_support::WriteBytes(embedded, builder_test::MakeEmbeddedMovie());
   const auto flv = dir / "red.flv";
   ASSERT_EQ(testing_support::RunCommand("ffmpeg -v error -f lavfi -i color=c=red:s=64x48:r=12:d=1 -f lavfi -i "
                                         "sine=frequency=440:sample_rate=22050:duration=1 -c:v flv1 -g 12 -c:a "
@@ -109,7 +109,7 @@ TEST(BuilderSpritePlayer, ObjectsAndVideoShowWhereTheMoviePutsThem) {
   std::vector<swf_test::PlayerRequest> requests;
   const auto add = [&](const std::string& name, TFlashMovie& movie, const std::vector<Probe>& probes, int frames) {
     const auto path = dir / name;
-    builder_test::WriteFile(path, builder_test::SaveChecked(movie));
+    testing_support::WriteBytes(path, builder_test::SaveChecked(movie));
     swf_test::PlayerRequest request{path, frames, {}};
     for (const auto& probe : probes) request.probes.emplace_back(probe.x, probe.y);
     requests.push_back(request);

@@ -211,7 +211,7 @@ class EmbeddedMovie : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = dir_ / "embedded.swf";
-    builder_test::WriteFile(file_, builder_test::MakeEmbeddedMovie());
+    testing_support::WriteBytes(file_, builder_test::MakeEmbeddedMovie());
   }
   // A movie whose next id is 7.
   static std::unique_ptr<TFlashMovie> MovieWithSixShapes() {
@@ -317,7 +317,7 @@ TEST_F(EmbeddedMovie, RawCopiesNeverCarryTheFilesEndTag) {
   cut.resize(cut.size() - 2);
   for (const std::uint8_t byte : {0x28, 0xFA, 1, 2, 3}) cut.push_back(byte);
   const auto cutFile = dir_ / "cut.swf";
-  builder_test::WriteFile(cutFile, cut);
+  testing_support::WriteBytes(cutFile, cut);
   for (const auto& [file, mode] : {std::pair{file_, emAll}, std::pair{file_, emAsSprite}, std::pair{cutFile, emAll}}) {
     SCOPED_TRACE(file.filename().string() + " " + std::to_string(mode));
     TFlashMovie movie(0, 0, 200, 150, 12, true);
@@ -356,7 +356,7 @@ TEST_F(EmbeddedMovie, BrokenFilesAreRefusedAndAddNothing) {
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
-    builder_test::WriteFile(dir_ / name, bytes);
+    testing_support::WriteBytes(dir_ / name, bytes);
     TFlashMovie movie(0, 0, 200, 150, 12, true);
     EXPECT_THROW(movie.AddExternalMovie(dir_ / name, emAsSprite, true), SwfError);
     EXPECT_TRUE(movie.GetObjectList().empty());
@@ -385,7 +385,7 @@ class VideoPlacement : public ::testing::Test {
  protected:
   std::filesystem::path Flv(int videoFrames, int audioTags) {
     const auto path = dir_ / ("v" + std::to_string(videoFrames) + "a" + std::to_string(audioTags) + ".flv");
-    builder_test::WriteFile(path, builder_test::MakeFlv(videoFrames, audioTags));
+    testing_support::WriteBytes(path, builder_test::MakeFlv(videoFrames, audioTags));
     return path;
   }
   testing_support::TempDir dir_;
@@ -512,7 +512,7 @@ TEST_F(VideoPlacement, AVideoWithoutFramesWritesNothing) {
   EXPECT_EQ(builder_test::TagCodes(*reader),
             (Codes{kTagDefineVideoStream, kTagShowFrame, kTagShowFrame, kTagEnd}));
 
-  builder_test::WriteFile(dir_ / "text.flv", Bytes{'n', 'o', 't', ' ', 'f', 'l', 'v', '!', '!'});
+  testing_support::WriteBytes(dir_ / "text.flv", Bytes{'n', 'o', 't', ' ', 'f', 'l', 'v', '!', '!'});
   EXPECT_THROW(movie.AddVideo(dir_ / "text.flv"), MediaError);
 }
 

@@ -60,7 +60,7 @@ Bytes SaveChecked(TFlashMovie& movie) {
 void PlayerRun::Add(const std::filesystem::path& dir, const std::string& name, TFlashMovie& movie,
                     std::vector<Probe> probes) {
   const auto file = dir / name;
-  WriteFile(file, SaveChecked(movie));
+  testing_support::WriteBytes(file, SaveChecked(movie));
   movies_.push_back({file, std::move(probes)});
 }
 
@@ -159,15 +159,5 @@ Bytes MakeJpeg(int width, int height, const ColorAt& color, bool progressive) {
   return bytes;
 }
 
-void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace builder_test

@@ -14,6 +14,7 @@
 #include "swf/flash_movie.h"
 #include "swf/shape_tags.h"
 #include "swf/swf_stream.h"
+#include "test_support.h"
 
 namespace builder_test {
 
@@ -75,8 +76,5 @@ class PlayerRun {
   };
   std::vector<Movie> movies_;
 };
-
-void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-Bytes ReadFile(const std::filesystem::path& path);
 
 }  // namespace builder_test

@@ -297,9 +297,7 @@ TEST(SpritePlayer, MoviesPlayAsWritten) {
     FlvHolder flv;
     flv.LoadFromFile(flvFile);
     ASSERT_EQ(flv.VideoCount(), 6);
-    const auto mp3Bytes = testing_support::ReadBytes(mp3File);
-    const auto* mp3Data = reinterpret_cast<const std::uint8_t*>(mp3Bytes.data());
-    const std::vector<Bytes> mp3 = Mp3Frames(Bytes(mp3Data, mp3Data + mp3Bytes.size()));
+    const std::vector<Bytes> mp3 = Mp3Frames(testing_support::ReadBytes(mp3File));
     ASSERT_GE(mp3.size(), 20u);
     mediaMovie = write("media.swf", MediaMovie(flv, mp3));
 

@@ -67,7 +67,7 @@ TEST(JpegSize, LongSegmentsAreSkippedWithoutReadingThem) {
   Bytes exif = Segment(0xE1, Bytes(60000, 0xFF));  // a body of FF bytes must not be taken for markers
   const Bytes file = Join({kSoi, exif, Segment(0xE2, Bytes(9000, 0xC0)), Segment(0xC0, FrameBody(1080, 1920))});
   testing_support::TempDir dir;
-  media_test::WriteBytes(dir / "photo.jpg", file);
+  testing_support::WriteBytes(dir / "photo.jpg", file);
   std::uint16_t width = 0, height = 0;
   EXPECT_TRUE(swf::GetJPEGSize(dir / "photo.jpg", width, height));
   EXPECT_EQ(width, 1920);

@@ -36,17 +36,6 @@ void Put32BE(Bytes& bytes, std::uint32_t value) {
 
 void PutText(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
 
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-Bytes ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::array<std::uint8_t, 4> FrameHeader(int versionId, int layerId, int bitRateId, int sampleRateId, bool padding,
                                         int modeId) {
   return {0xFF, static_cast<std::uint8_t>(0xE0 | versionId << 3 | layerId << 1 | 1),

@@ -24,8 +24,6 @@ void Put16BE(Bytes& bytes, std::uint32_t value);
 void Put24BE(Bytes& bytes, std::uint32_t value);
 void Put32BE(Bytes& bytes, std::uint32_t value);
 void PutText(Bytes& bytes, std::string_view text);
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadAll(const std::filesystem::path& path);
 
 // An MPEG audio frame header from its fields (ids as in the header: version 3 = MPEG-1,
 // layer 1 = layer III, mode 3 = mono); no CRC, no emphasis.

@@ -344,14 +344,14 @@ TEST(MediaTools, BmpFilesMadeByImageMagick) {
   }
   RunAll(dir.Path(), make);
   for (const auto& c : cases) {
-    if (c.derive) media_test::WriteBytes(path(c), c.derive(media_test::ReadAll(path(c))));
+    if (c.derive) testing_support::WriteBytes(path(c), c.derive(testing_support::ReadBytes(path(c))));
   }
   const auto probes = RunAll(dir.Path(), probe);
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const Bytes bytes = media_test::ReadAll(path(c));
+    const Bytes bytes = testing_support::ReadBytes(path(c));
     ASSERT_GE(bytes.size(), 54u);
     ASSERT_EQ(bytes[28] | bytes[29] << 8, c.bits) << "ImageMagick wrote another bit count";
     ASSERT_EQ(Le32(bytes, 30), c.compression) << "ImageMagick wrote another compression";

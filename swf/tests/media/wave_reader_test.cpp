@@ -124,7 +124,7 @@ TEST(WaveReader, Mp3InformationAtFortyFourAndThirtyTwoKilohertz) {
   for (const Case c : {Case{0, 44100, 417}, Case{2, 32000, 576}}) {
     testing_support::TempDir dir;
     const Bytes file = Mp3File(media_test::FrameHeader(swf::kMpegVersion1, swf::kMpegLayer3, 9, c.sampleRateId, false), 100);
-    media_test::WriteBytes(dir / "song.mp3", file);
+    testing_support::WriteBytes(dir / "song.mp3", file);
     const TWaveReader wave(dir / "song.mp3");
     EXPECT_EQ(wave.FormatTag(), swf::kWaveFormatMp3File);
     EXPECT_EQ(wave.Channels(), 2);
@@ -152,8 +152,8 @@ TEST(WaveReader, MonoMpegTwoFile) {
 
 TEST(WaveReader, Mp3WithoutFramesIsAnError) {
   testing_support::TempDir dir;
-  media_test::WriteBytes(dir / "short.mp3", Bytes(100, 0xFF));  // too short for the ID3v1 read
-  media_test::WriteBytes(dir / "noise.mp3", Bytes(5000, 0x11));
+  testing_support::WriteBytes(dir / "short.mp3", Bytes(100, 0xFF));  // too short for the ID3v1 read
+  testing_support::WriteBytes(dir / "noise.mp3", Bytes(5000, 0x11));
   EXPECT_THROW(TWaveReader(dir / "short.mp3"), swf::MediaError);
   EXPECT_THROW(TWaveReader(dir / "noise.mp3"), swf::MediaError);
   EXPECT_THROW(TWaveReader(dir / "missing.mp3"), std::system_error);
@@ -164,7 +164,7 @@ TEST(WaveReader, Mp3WithoutFramesIsAnError) {
 TEST(WaveReader, FrameCountBeyondSixteenBits) {
   testing_support::TempDir dir;
   const auto path = dir / "long.mp3";
-  media_test::WriteBytes(path, media_test::Frames(media_test::FrameHeader(swf::kMpegVersion1, swf::kMpegLayer3, 9, 0, false), 2));
+  testing_support::WriteBytes(path, media_test::Frames(media_test::FrameHeader(swf::kMpegVersion1, swf::kMpegLayer3, 9, 0, false), 2));
   const std::uint64_t frames = 70000;
   std::filesystem::resize_file(path, frames * 417);
   const TWaveReader wave(path);
