@@ -76,7 +76,7 @@ class PageHost final : public QObject {
   Q_OBJECT
 
  public:
-  explicit PageHost(MovieView::Private& view) : view_(view) {}
+  PageHost(MovieView::Private& view, QObject* parent) : QObject(parent), view_(view) {}
 
   Q_INVOKABLE void pageReady();
   Q_INVOKABLE void movieLoaded(int generation, const QString& metadata);
@@ -98,7 +98,7 @@ class MovieView::Private {
     page_ = new detail::MoviePage(engine.profile, options_.openLink, web_);
     page_->setBackgroundColor(Qt::white);
     auto* channel = new QWebChannel(page_);
-    channel->registerObject(QStringLiteral("host"), new PageHost(*this));
+    channel->registerObject(QStringLiteral("host"), new PageHost(*this, channel));
     page_->setWebChannel(channel);
     web_->setPage(page_);
 
@@ -129,8 +129,12 @@ class MovieView::Private {
     page_->load(detail::PageUrl());
   }
 
+  // The web view (with its page, channel and host) goes first, while everything it may call
+  // still exists.
   ~Private() {
     deadline_.stop();
+    page_->disconnect(&view_);
+    delete web_;
     if (!movieId_.isEmpty()) detail::SharedEngine().handler->RemoveMovie(movieId_);
   }
 
@@ -169,6 +173,8 @@ class MovieView::Private {
 
   void PageReady() {
     ready_ = true;
+    // The time the page took to start is not the movie's.
+    if (deadline_.isActive()) deadline_.start();
     for (const QString& script : std::exchange(waiting_, {})) page_->runJavaScript(script);
   }
 

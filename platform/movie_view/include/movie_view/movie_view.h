@@ -57,8 +57,9 @@ struct MovieOptions {
   ContextMenu contextMenu = ContextMenu::Off;
   bool allowScriptAccess = false;
   DeviceFonts deviceFonts = DeviceFonts::Embedded;
-  // A movie that has neither loaded nor failed by then fails (the player gave no answer).
-  std::chrono::milliseconds loadTimeout{30000};
+  // A movie that has neither loaded nor failed this long after the page took it fails (the
+  // player gave no answer).
+  std::chrono::milliseconds loadTimeout{60000};
   // Opens an http or https link in the desktop's browser (QDesktopServices when empty).
   std::function<void(const QUrl&)> openLink;
 };
