@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "glyphra/glyphra.h"
@@ -43,14 +42,6 @@ Box BoxOf(const image_testing::Rgb& picture, int top, int bottom, Match match) {
     }
   }
   return box;
-}
-
-std::filesystem::path OutputFolder(const testing_support::TempDir& dir) {
-  if (const char* kept = std::getenv("TAVRINO_TEST_OUTPUT"); kept && *kept) {
-    std::filesystem::create_directories(kept);
-    return kept;
-  }
-  return dir.Path();
 }
 
 TEST(CaptionEffectsPlayer, CaptionsAndDescriptionShowWhereTheyWerePut) {
@@ -98,7 +89,7 @@ TEST(CaptionEffectsPlayer, CaptionsAndDescriptionShowWhereTheyWerePut) {
   movie.GetFrameActions().Stop();
   movie.ShowFrame(1);
   movie.BuildBody();
-  const auto file = swf_test::WriteCheckedMovie(OutputFolder(dir) / "captions.swf", movie.SaveToBytes());
+  const auto file = swf_test::WriteCheckedMovie(testing_support::OutputDir(dir) / "captions.swf", movie.SaveToBytes());
 
   const auto swfRender = swf_test::FindSwfRender();
   if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER): movie not played";
