@@ -97,7 +97,8 @@ TEST(CaptionEffectsPlayer, CaptionsAndDescriptionShowWhereTheyWerePut) {
   const auto results = swf_test::PlayMovies(*swfRender, {{file, 20, {}}});
   ASSERT_EQ(results.size(), 1u);
   ASSERT_EQ(results[0].exitCode, 0) << results[0].text;
-  const image_testing::Rgb picture = image_testing::ImageMagickPixels(std::filesystem::path(file).replace_extension(".png"));
+  const image_testing::Rgb picture =
+      image_testing::ImageMagickPixels(std::filesystem::path(file).replace_extension(".png"));
   ASSERT_EQ(picture.width, kWidth);
 
   const auto red = [](int r, int g, int b) { return r > 180 && g < 110 && b < 110; };
