@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
 
   movie_view::MovieOptions options;
   options.autoplay = delay > 0;
+  // A check rather waits on a busy machine than fails.
+  options.loadTimeout = std::chrono::minutes(3);
   movie_view::MovieView view(nullptr, options);
   view.resize(550, 400);
   view.show();

@@ -2,6 +2,8 @@
 
 #include <QWebEngineFullScreenRequest>
 
+#include <utility>
+
 #include "movie_engine.h"
 
 namespace movie_view::detail {
@@ -23,8 +25,13 @@ MoviePage::MoviePage(QWebEngineProfile* profile, std::function<void(const QUrl&)
   DenyEveryPermission(*this);
 }
 
+void MoviePage::LoadPlayerPage() {
+  loadingPlayerPage_ = true;
+  load(PageUrl());
+}
+
 bool MoviePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-  if (isMainFrame && url == PageUrl()) return true;
+  if (isMainFrame && url == PageUrl() && std::exchange(loadingPlayerPage_, false)) return true;
   OpenLink(url, opener_);
   return false;
 }

@@ -15,6 +15,9 @@ class MoviePage final : public QWebEnginePage {
  public:
   MoviePage(QWebEngineProfile* profile, std::function<void(const QUrl&)> opener, QObject* parent);
 
+  // Loads the player page; the page is entered this way only, never by a navigation of its own.
+  void LoadPlayerPage();
+
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
@@ -23,6 +26,7 @@ class MoviePage final : public QWebEnginePage {
 
  private:
   std::function<void(const QUrl&)> opener_;
+  bool loadingPlayerPage_ = false;
 };
 
 // Stands for a window the movie asked to open: the first address it is sent to is handed on as a

@@ -124,9 +124,9 @@ class MovieView::Private {
                        waiting_.clear();
                        if (movie_) Fail(QStringLiteral("the player's web process ended"));
                        if (background_) SetBackground(*background_);
-                       page_->load(detail::PageUrl());
+                       page_->LoadPlayerPage();
                      });
-    page_->load(detail::PageUrl());
+    page_->LoadPlayerPage();
   }
 
   // The web view (with its page, channel and host) goes first, while everything it may call

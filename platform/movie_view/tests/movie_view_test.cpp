@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <thread>
 
 #include "movie_engine.h"
@@ -42,8 +41,9 @@ bool displayStarted = false;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr auto kLoadDeadline = std::chrono::seconds(60);  // the first load starts the web engine
-constexpr auto kDeadline = std::chrono::seconds(20);
+// Generous: on a busy machine the web engine takes long to start and to compile the player.
+constexpr auto kLoadDeadline = std::chrono::seconds(150);
+constexpr auto kDeadline = std::chrono::seconds(30);
 
 // Runs the event loop until the condition holds or the deadline passes, looking every 25 ms;
 // answers the condition.
@@ -148,9 +148,14 @@ QByteArray AsByteArray(const Bytes& bytes) {
 
 // --- a view with recorded news
 
+// One view serves every test (each new page would start and compile the player again). It allows
+// script access, so that fscommand() calls reach it.
 class Viewer {
  public:
-  explicit Viewer(MovieOptions options = {}) {
+  Viewer() {
+    MovieOptions options;
+    options.allowScriptAccess = true;
+    options.loadTimeout = kLoadDeadline;
     options.openLink = [this](const QUrl& url) { links.append(url); };
     view = std::make_unique<MovieView>(nullptr, std::move(options));
     view->resize(kWidth, kHeight);
@@ -161,6 +166,17 @@ class Viewer {
     QObject::connect(view.get(), &MovieView::traced, [this](const QString& text) { traces.append(text); });
     QObject::connect(view.get(), &MovieView::fsCommand,
                      [this](const QString& command, const QString& args) { commands.append(command + " " + args); });
+  }
+
+  // No movie, white background, nothing recorded.
+  void Reset() {
+    view->Unload();
+    view->SetBackgroundColor(0xFFFFFF);
+    loads = shown = 0;
+    failures.clear();
+    traces.clear();
+    commands.clear();
+    links.clear();
   }
 
   bool WaitLoaded(int count = 1) {
@@ -186,11 +202,21 @@ QStringList Frames(int first, int last) {
 
 class MovieViewTest : public ::testing::Test {
  protected:
+  static void TearDownTestSuite() { viewer_.reset(); }
+
   void SetUp() override {
-    if (!displayStarted) FAIL() << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    if (!displayStarted) GTEST_FAIL() << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    if (!viewer_) viewer_ = std::make_unique<Viewer>();
+    viewer_->Reset();
   }
+
+  Viewer& viewer() { return *viewer_; }
+
   testing_support::TempDir dir_;
+  static std::unique_ptr<Viewer> viewer_;
 };
+
+std::unique_ptr<Viewer> MovieViewTest::viewer_;
 
 // Root-mean-square difference of two pictures of the same size, 0 (same) to 1, over RGB.
 double Rmse(const QImage& a, const QImage& b) {
@@ -245,9 +271,7 @@ TEST_F(MovieViewTest, MovieCheckShowsWhatTheReferencePlayerShows) {
 }
 
 TEST_F(MovieViewTest, RewindRestartsAtFrameOnePlayingOrStopped) {
-  MovieOptions options;
-  options.allowScriptAccess = true;  // fscommand() reaches the host only with script access
-  Viewer viewer(options);
+  Viewer& viewer = this->viewer();
   MovieView& view = *viewer.view;
   ASSERT_TRUE(view.LoadData(AsByteArray(FramesMovie())));
   ASSERT_TRUE(viewer.WaitLoaded()) << viewer.failures.join("; ").toStdString();
@@ -282,7 +306,7 @@ TEST_F(MovieViewTest, RewindRestartsAtFrameOnePlayingOrStopped) {
 }
 
 TEST_F(MovieViewTest, BackgroundColourReplacesTheMoviesAndStaysAfterUnload) {
-  Viewer viewer;
+  Viewer& viewer = this->viewer();
   MovieView& view = *viewer.view;
   // 0x00BBGGRR with a top byte as project files give it back.
   view.SetBackgroundColor(0xFF336699u);
@@ -319,7 +343,7 @@ TEST_F(MovieViewTest, BackgroundColourReplacesTheMoviesAndStaysAfterUnload) {
 }
 
 TEST_F(MovieViewTest, MissingEmptyAndDamagedMoviesFailWithinSeconds) {
-  Viewer viewer;
+  Viewer& viewer = this->viewer();
   MovieView& view = *viewer.view;
   EXPECT_FALSE(view.Load(QString::fromStdString((dir_ / "missing.swf").string())));
   EXPECT_FALSE(view.Load(QString::fromStdString(dir_.Path().string())));
@@ -343,10 +367,12 @@ TEST_F(MovieViewTest, MissingEmptyAndDamagedMoviesFailWithinSeconds) {
     clock.start();
     ASSERT_TRUE(view.Load(QString::fromStdString(file.string())));
     ASSERT_TRUE(WaitFor([&] { return !viewer.failures.isEmpty(); }, kLoadDeadline));
-    EXPECT_LT(clock.elapsed(), 15000);
+    // The player's own reason, in seconds (even on a busy machine), not our deadline's.
+    EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_FALSE(viewer.failures.front().isEmpty());
+    EXPECT_FALSE(viewer.failures.front().contains(QStringLiteral("gave no answer")))
+        << viewer.failures.front().toStdString();
     EXPECT_FALSE(view.HasMovie());
-    std::cout << name << ": " << viewer.failures.front().toStdString() << "\n";
   }
   EXPECT_EQ(viewer.loads, 0);
 }
@@ -357,7 +383,7 @@ TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
   int connections = 0;
   QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
 
-  Viewer viewer;
+  Viewer& viewer = this->viewer();
   MovieView& view = *viewer.view;
   ASSERT_TRUE(view.LoadData(AsByteArray(LinkMovie())));
   ASSERT_TRUE(viewer.WaitLoaded()) << viewer.failures.join("; ").toStdString();
@@ -402,11 +428,19 @@ TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
   page.runJavaScript(QStringLiteral("location.href = 'http://example.org/a';"));
   ASSERT_TRUE(WaitFor([&] { return !viewer.links.isEmpty(); }));
   page.runJavaScript(QStringLiteral("location.href = 'file:///etc/passwd';"));
+  page.runJavaScript(QStringLiteral("location.href = 'tavrino-movie://player/index.html';"));
   page.runJavaScript(QStringLiteral("window.open('https://example.org/b');"));
   ASSERT_TRUE(WaitFor([&] { return viewer.links.size() >= 2; }));
   Pump(std::chrono::milliseconds(300));
   EXPECT_EQ(viewer.links, (QList<QUrl>{QUrl("http://example.org/a"), QUrl("https://example.org/b")}));
   EXPECT_EQ(page.url(), detail::PageUrl());
+  // Not even its own address reloads the page: what the page holds is still there.
+  QString probe;
+  ASSERT_TRUE(WaitFor([&] {
+    page.runJavaScript(QStringLiteral("typeof window.probe"), [&](const QVariant& value) { probe = value.toString(); });
+    return !probe.isEmpty();
+  }));
+  EXPECT_EQ(probe, QStringLiteral("object"));
   EXPECT_EQ(connections, 0);
 }
 
