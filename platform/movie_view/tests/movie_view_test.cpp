@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "movie_engine.h"
@@ -57,6 +59,15 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
     loop.exec();
   }
   return true;
+}
+
+// Runs a script in the page and waits for its value, as text (empty when none came in time). The
+// answer lands in memory of its own: the page may answer after the caller has gone.
+QString Evaluate(QWebEnginePage& page, const QString& script) {
+  auto answer = std::make_shared<std::optional<QString>>();
+  page.runJavaScript(script, [answer](const QVariant& value) { *answer = value.toString(); });
+  WaitFor([&] { return answer->has_value(); });
+  return answer->value_or(QString());
 }
 
 // Runs the event loop for a while (to see that something does not happen).
@@ -415,9 +426,7 @@ TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
   page.runJavaScript(script);
   QJsonObject results;
   ASSERT_TRUE(WaitFor([&] {
-    page.runJavaScript(QStringLiteral("JSON.stringify(window.probe)"), [&](const QVariant& value) {
-      results = QJsonDocument::fromJson(value.toString().toUtf8()).object();
-    });
+    results = QJsonDocument::fromJson(Evaluate(page, QStringLiteral("JSON.stringify(window.probe)")).toUtf8()).object();
     return results.size() == all.size();
   })) << QJsonDocument(results).toJson().toStdString();
   for (const QString& url : refused) EXPECT_EQ(results.value(url).toString(), "refused") << url.toStdString();
@@ -435,11 +444,7 @@ TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
   EXPECT_EQ(viewer.links, (QList<QUrl>{QUrl("http://example.org/a"), QUrl("https://example.org/b")}));
   EXPECT_EQ(page.url(), detail::PageUrl());
   // Not even its own address reloads the page: what the page holds is still there.
-  QString probe;
-  ASSERT_TRUE(WaitFor([&] {
-    page.runJavaScript(QStringLiteral("typeof window.probe"), [&](const QVariant& value) { probe = value.toString(); });
-    return !probe.isEmpty();
-  }));
+  const QString probe = Evaluate(page, QStringLiteral("typeof window.probe"));
   EXPECT_EQ(probe, QStringLiteral("object"));
   EXPECT_EQ(connections, 0);
 }
