@@ -87,6 +87,11 @@ double Span(const ProjectData::Layer& layer, std::size_t index) {
   return next - previous;
 }
 
+// Bit 0 of a photo's state follows the selection of its clip.
+void FollowSelection(BaseElement& photo, std::int32_t selected) {
+  photo.SetState(selected ? (photo.State() | kElementSelected) : (photo.State() & ~kElementSelected));
+}
+
 // The elements of a zero-ended array handed over by the control.
 template <typename Visit>
 void ForEachListed(std::intptr_t array, Visit&& visit) {
@@ -272,13 +277,20 @@ void TimelineBridge::InsertImages(std::intptr_t request) {
   timeline_->Command(TLC_INSERT_FILES, (mode << 16) | count, reinterpret_cast<std::intptr_t>(insert->paths));
 }
 
-void TimelineBridge::DubbingChanged(std::intptr_t element) {
+ImageElement* TimelineBridge::PhotoWithClip(std::intptr_t element, TimelineClip& clip) const {
   ProjectData* project = Project();
   TimelineClipList* list = List();
-  if (!project || !list) return;
+  if (!project || !list) return nullptr;
   ImageElement* photo = PhotoOfLayer0(*project, reinterpret_cast<const void*>(element));
+  return photo && FindClip(*list, photo, clip) ? photo : nullptr;
+}
+
+void TimelineBridge::DubbingChanged(std::intptr_t element) {
   TimelineClip clip;
-  if (!photo || !FindClip(*list, photo, clip)) return;
+  ImageElement* photo = PhotoWithClip(element, clip);
+  if (!photo) return;
+  ProjectData* project = Project();
+  TimelineClipList* list = List();
   SwitchOff disabled(enabled_);
   if (!photo->Dubbing().HasSound()) {
     clip.narrated = 0;
@@ -391,7 +403,7 @@ void TimelineBridge::SelectClips(std::uintptr_t wParam, std::intptr_t lParam) {
     for (int k = 0; k < list->GetClipCount(); ++k) {
       if (!list->GetClipAt(k, &clip) || clip.kind != kClipPhoto) continue;
       if (ImageElement* photo = PhotoOfLayer0(*project, clip.element)) {
-        photo->SetState(clip.selected ? (photo->State() | kElementSelected) : (photo->State() & ~kElementSelected));
+        FollowSelection(*photo, clip.selected);
       }
     }
   }
@@ -421,13 +433,8 @@ void TimelineBridge::RelayRemoving(std::intptr_t elements) {
 }
 
 void TimelineBridge::QueryClipState(std::intptr_t element) {
-  ProjectData* project = Project();
-  TimelineClipList* list = List();
-  if (!project || !list) return;
-  ImageElement* photo = PhotoOfLayer0(*project, reinterpret_cast<const void*>(element));
   TimelineClip clip;
-  if (!photo || !FindClip(*list, photo, clip)) return;
-  photo->SetState(clip.selected ? (photo->State() | kElementSelected) : (photo->State() & ~kElementSelected));
+  if (ImageElement* photo = PhotoWithClip(element, clip)) FollowSelection(*photo, clip.selected);
 }
 
 void TimelineBridge::DropFiles(std::intptr_t record) {
@@ -475,7 +482,7 @@ void TimelineBridge::Resynchronise() {
       if (photo && !placed.contains(photo)) {
         project->MoveElementBehind(0, photo, previous);
         photo->SetTimes(clip.begin, clip.end);
-        photo->SetState(clip.selected ? (photo->State() | kElementSelected) : (photo->State() & ~kElementSelected));
+        FollowSelection(*photo, clip.selected);
       } else {
         // Unknown to the project (new, or a pointer that is stale, foreign or repeated).
         BaseElement* created = project->InsertElementBehind(0, kPhotoElement, previous);

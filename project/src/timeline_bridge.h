@@ -56,6 +56,8 @@ class TimelineBridge final : public ProjectObserver {
   // project does not hold.
   static ImageElement* PhotoOfLayer0(const ProjectData& project, const void* element);
   void Announce(int code, std::intptr_t data);
+  // The element as a photo of layer 0 that has a clip, read into clip; null otherwise.
+  ImageElement* PhotoWithClip(std::intptr_t element, TimelineClip& clip) const;
 
   // Fills the control with the clips of the project.
   void Fill();

@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
+
 namespace storyline {
 namespace {
 
-template <std::size_t N>
-std::u16string_view ArrayText(const char16_t (&array)[N]) {
-  std::size_t length = 0;
-  while (length < N && array[length] != u'\0') ++length;
-  return {array, length};
-}
-
-// The text, cut to fit with its NUL.
-template <std::size_t N>
-void CopyInto(std::u16string_view text, char16_t (&array)[N]) {
-  const std::size_t length = std::min(text.size(), N - 1);
-  text.copy(array, length);
-  array[length] = u'\0';
-}
+using platform::ArrayText;
+using platform::CopyCut;
 
 }  // namespace
 
@@ -45,8 +35,8 @@ void StorylineClips::ToRecord(const Clip& clip, TimelineClip& record) {
   record.kind = clip.kind;
   record.begin = clip.begin;
   record.end = clip.end;
-  CopyInto(clip.name, record.name);
-  CopyInto(clip.name2, record.name2);
+  CopyCut(clip.name, record.name);
+  CopyCut(clip.name2, record.name2);
   record.selected = clip.selected ? 1 : 0;
   record.narrated = clip.narrated;
   record.narration_length = clip.narrationLength;
@@ -393,6 +383,18 @@ double StorylineClips::LongestTransition(int index) const {
                   std::min(At(previous).Length() - previousHead, At(next).Length() - nextTail));
 }
 
+void StorylineClips::ShiftPhotosFrom(int index, double seconds) {
+  for (int i = index; i < GetClipCount(); ++i) {
+    if (At(i).IsPhoto()) {
+      Mutable(i).begin += seconds;
+      Mutable(i).end += seconds;
+    }
+  }
+  FollowAll();
+  RememberOverlaps();
+  Changed();
+}
+
 bool StorylineClips::ResizePhoto(int index, double end) {
   if (!ValidIndex(index) || !At(index).IsPhoto()) return false;
   Clip& clip = Mutable(index);
@@ -400,15 +402,7 @@ bool StorylineClips::ResizePhoto(int index, double end) {
   const double delta = newEnd - clip.end;
   if (std::abs(delta) < 1e-9) return false;
   clip.end = newEnd;
-  for (int i = index + 1; i < GetClipCount(); ++i) {
-    if (At(i).IsPhoto()) {
-      Mutable(i).begin += delta;
-      Mutable(i).end += delta;
-    }
-  }
-  FollowAll();
-  RememberOverlaps();
-  Changed();
+  ShiftPhotosFrom(index + 1, delta);
   return true;
 }
 
@@ -419,15 +413,7 @@ bool StorylineClips::ResizeTransition(int index, double seconds) {
   Clip& transition = Mutable(index);
   if (std::abs(delta) < 1e-9 && std::abs(transition.Length() - length) < 1e-9) return false;
   transition.end = transition.begin + length;
-  for (int i = index + 1; i < GetClipCount(); ++i) {
-    if (At(i).IsPhoto()) {
-      Mutable(i).begin += delta;
-      Mutable(i).end += delta;
-    }
-  }
-  FollowAll();
-  RememberOverlaps();
-  Changed();
+  ShiftPhotosFrom(index + 1, delta);
   return true;
 }
 

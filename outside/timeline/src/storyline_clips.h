@@ -114,6 +114,8 @@ class StorylineClips final : public TimelineClipList {
   // A transition clip starts with the photo it leads into.
   void FollowPhoto(int photoIndex);
   void FollowAll();
+  // Moves every photo clip from index on by seconds; the transitions follow.
+  void ShiftPhotosFrom(int index, double seconds);
   // Removes transition clips that do not stand between two photo clips.
   void DropLoneTransitions();
   void Changed() const;
