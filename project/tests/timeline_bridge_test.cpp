@@ -26,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using projara_test::Event;
+using projara_test::DataOf;
 using projara_test::Events;
 using projara_test::H;
 using projara_test::MakeTransition;
@@ -93,14 +93,6 @@ void ExpectClipsMatch(const RecordingTimeline& timeline, ProjectData* project) {
   }
 }
 
-std::vector<std::intptr_t> EventData(const Events& events, int code) {
-  std::vector<std::intptr_t> data;
-  for (const Event& event : events) {
-    if (event.first == code) data.push_back(event.second);
-  }
-  return data;
-}
-
 class BridgeTest : public testing::Test {
  protected:
   BridgeTest() { PFRegistNotifyHwnd(file, window.Window()); }
@@ -152,7 +144,7 @@ TEST_F(BridgeTest, FillingAddsPhotoAndTransitionClipsWithProgress) {
   bridge = EFTCreate(&timeline, file);
   EXPECT_EQ(timeline.calls, (std::vector<std::string>{"clear", "photo p1.jpg", "photo p2.jpg", "transition T2 -> p2.jpg",
                                                       "photo p3.jpg", "transition T3 -> p3.jpg", "refresh"}));
-  EXPECT_EQ(EventData(window.events, PFN_CLIPS_LOAD_PROGRESS), (std::vector<std::intptr_t>{0, 33, 66, 100}));
+  EXPECT_EQ(DataOf(window.events, PFN_CLIPS_LOAD_PROGRESS), (std::vector<std::intptr_t>{0, 33, 66, 100}));
   // A transition clip spans from its photo's begin to the end of the photo before.
   EXPECT_EQ(timeline.clips[1].begin, 4.0);
   EXPECT_EQ(timeline.clips[1].end, 6.0);
@@ -162,7 +154,7 @@ TEST_F(BridgeTest, FillingAddsPhotoAndTransitionClipsWithProgress) {
   window.events.clear();
   PDDeleteAllElements(Data());
   EXPECT_EQ(timeline.calls, (std::vector<std::string>{"clear", "refresh"}));
-  EXPECT_TRUE(EventData(window.events, PFN_CLIPS_LOAD_PROGRESS).empty());
+  EXPECT_TRUE(DataOf(window.events, PFN_CLIPS_LOAD_PROGRESS).empty());
 }
 
 TEST_F(BridgeTest, AddedClipsAndInsertRequestsReachTheControl) {
@@ -175,7 +167,7 @@ TEST_F(BridgeTest, AddedClipsAndInsertRequestsReachTheControl) {
   file->OnNotify(PFN_CLIPS_ADDED, 1);
   EXPECT_EQ(timeline.calls, (std::vector<std::string>{"photo p2.jpg", "photo p3.jpg", "transition T3 -> p3.jpg",
                                                       "command 5008 0x00000003"}));
-  EXPECT_EQ(EventData(window.events, PFN_CLIPS_LOAD_PROGRESS), (std::vector<std::intptr_t>{0, 50, 100}));
+  EXPECT_EQ(DataOf(window.events, PFN_CLIPS_LOAD_PROGRESS), (std::vector<std::intptr_t>{0, 50, 100}));
   timeline.calls.clear();
   file->OnNotify(PFN_CLIPS_ADDED, 3);
   EXPECT_EQ(timeline.calls, (std::vector<std::string>{"command 5008 0x00000003"}));
@@ -214,7 +206,7 @@ TEST_F(BridgeTest, NarrationLengthensThePhotoWhenItNeedsAWholeSecondMore) {
     }
   }
   // Every shift was announced to the windows.
-  EXPECT_EQ(EventData(window.events, PFN_ELEMENT_CHANGED).size(), 1u + 2u * 2u);
+  EXPECT_EQ(DataOf(window.events, PFN_ELEMENT_CHANGED).size(), 1u + 2u * 2u);
   IESetDubbing(photos[0], nullptr);
   EXPECT_EQ(timeline.clips[0].narrated, 0);
   EXPECT_EQ(timeline.clips[0].narration_length, 0);
@@ -342,8 +334,8 @@ TEST_F(BridgeTest, TheControlMayReportChangesFromInsideTheBridgesCommands) {
   EXPECT_EQ(Describe(Data()), "p1 p2 p3");
   ExpectClipsMatch(timeline, Data());
   // The bridge made the project follow silently and announced one reset.
-  EXPECT_EQ(EventData(window.events, PFN_PROJECT_RESET).size(), 1u);
-  EXPECT_TRUE(EventData(window.events, PFN_ELEMENT_INSERTED).empty());
+  EXPECT_EQ(DataOf(window.events, PFN_PROJECT_RESET).size(), 1u);
+  EXPECT_TRUE(DataOf(window.events, PFN_ELEMENT_INSERTED).empty());
 }
 
 TEST_F(BridgeTest, DeletedClipsDeleteTheirPhotos) {
@@ -358,7 +350,7 @@ TEST_F(BridgeTest, DeletedClipsDeleteTheirPhotos) {
   void* deleted[] = {photos[1], foreign, photos[1], nullptr};
   timeline.Raise(DMC_CLIPS_DELETE, 0, H(deleted));
   EXPECT_EQ(Describe(Data()), "p1 p3<T3");
-  EXPECT_EQ(EventData(window.events, PFN_ELEMENT_DELETED), (std::vector<std::intptr_t>{H(photos[1])}));
+  EXPECT_EQ(DataOf(window.events, PFN_ELEMENT_DELETED), (std::vector<std::intptr_t>{H(photos[1])}));
   ExpectLinked(Data());
   ExpectClipsMatch(timeline, Data());
   PFDestroy(other);
@@ -430,7 +422,7 @@ TEST_P(ResynchroniseTest, ProjectFollowsTheClips) {
   EXPECT_EQ(Describe(Data()), GetParam().project);
   ExpectLinked(Data());
   ExpectClipsMatch(timeline, Data());
-  EXPECT_EQ(EventData(window.events, PFN_PROJECT_RESET).size(), 1u);
+  EXPECT_EQ(DataOf(window.events, PFN_PROJECT_RESET).size(), 1u);
   EXPECT_EQ(window.events.size(), 1u);  // nothing else reached the windows
   PFDestroy(other);
 }

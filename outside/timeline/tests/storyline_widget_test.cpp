@@ -17,9 +17,9 @@
 #include "image/picture.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "platform/window.h"
 #include "projara/projara.h"
 #include "storyline_widget.h"
+#include "test_project.h"
 #include "test_support.h"
 #include "timeline/photo_drag.h"
 #include "timeline/timeline.h"
@@ -28,34 +28,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using projara_test::DataOf;
 using storyline::Box;
 using storyline::StorylineWidget;
 using testing_support::TempDir;
 
 std::u16string U16(const fs::path& path) { return platform::ToUtf16(path.string()); }
-
-// A message window that records the project's announcements.
-class Announcements {
- public:
-  Announcements()
-      : window_(platform::CreateMessageWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-          if (message == WM_PROJECT_NOTIFY) received.emplace_back(static_cast<int>(wParam), lParam);
-          return 0;
-        })) {}
-  ~Announcements() { platform::DestroyWindow(window_); }
-  HWND Window() const { return window_; }
-  std::vector<std::intptr_t> DataOf(int code) const {
-    std::vector<std::intptr_t> data;
-    for (const auto& [c, d] : received) {
-      if (c == code) data.push_back(d);
-    }
-    return data;
-  }
-  std::vector<std::pair<int, std::intptr_t>> received;
-
- private:
-  HWND window_;
-};
 
 // Records the events the control raises and hands them on to the bridge.
 struct EventSpy {
@@ -149,7 +127,7 @@ class StorylineWidgetTest : public testing::Test {
 
   TempDir dir;
   ProjectFile* file = PFCreate();
-  Announcements announcements;
+  projara_test::WindowRecorder announcements;
   TimelineControl* timeline = nullptr;
   StorylineWidget* widget = nullptr;
   TimelineBridge* bridge = nullptr;
@@ -183,8 +161,8 @@ TEST_F(StorylineWidgetTest, MouseDragReordersTheProject) {
 
   // Selecting a clip and pressing Delete removes its photo from the project.
   QTest::mouseClick(&Canvas(), Qt::LeftButton, {}, CentreOfPhoto(3));
-  ASSERT_FALSE(announcements.DataOf(PFN_CLIP_CLICK).empty());
-  EXPECT_EQ(announcements.DataOf(PFN_CLIP_CLICK).back(), reinterpret_cast<std::intptr_t>(PDGetElement(Data(), 0, 3)));
+  ASSERT_FALSE(DataOf(announcements.events, PFN_CLIP_CLICK).empty());
+  EXPECT_EQ(DataOf(announcements.events, PFN_CLIP_CLICK).back(), reinterpret_cast<std::intptr_t>(PDGetElement(Data(), 0, 3)));
   QTest::keyClick(&Canvas(), Qt::Key_Delete);
   EXPECT_EQ(Order(), "p3 p1 p2");
 }
@@ -212,8 +190,8 @@ TEST_F(StorylineWidgetTest, DroppedViewerRecordsGoWhereTheyFall) {
   const std::string log = testing_support::ReadString(platform::UserDataDir() / "Log" / "Log.txt");
   EXPECT_NE(log.find(std::string("b\0r\0o\0k\0e\0n\0.\0j\0p\0g", 19)), std::string::npos);
   // The thumbnails' progress reached the main window, ending at 100.
-  ASSERT_FALSE(announcements.DataOf(PFN_CLIPS_LOAD_PROGRESS).empty());
-  EXPECT_EQ(announcements.DataOf(PFN_CLIPS_LOAD_PROGRESS).back(), 100);
+  ASSERT_FALSE(DataOf(announcements.events, PFN_CLIPS_LOAD_PROGRESS).empty());
+  EXPECT_EQ(DataOf(announcements.events, PFN_CLIPS_LOAD_PROGRESS).back(), 100);
 }
 
 TEST_F(StorylineWidgetTest, AtMostTwoHundredPhotos) {
@@ -223,11 +201,11 @@ TEST_F(StorylineWidgetTest, AtMostTwoHundredPhotos) {
   PDInsertImages(Data(), 0, paths.data(), static_cast<std::int32_t>(paths.size()), 7, 0);
   EXPECT_EQ(Model().Clips().PhotoCount(), 200);
   EXPECT_EQ(PDGetElementCount(Data(), 0), 200);
-  EXPECT_EQ(announcements.DataOf(PFN_OVER_CLIP_COUNT), (std::vector<std::intptr_t>{200}));
-  announcements.received.clear();
+  EXPECT_EQ(DataOf(announcements.events, PFN_OVER_CLIP_COUNT), (std::vector<std::intptr_t>{200}));
+  announcements.events.clear();
   PDInsertImages(Data(), 0, paths.data(), 1, 7, 0);
   EXPECT_EQ(PDGetElementCount(Data(), 0), 200);
-  EXPECT_EQ(announcements.DataOf(PFN_OVER_CLIP_COUNT), (std::vector<std::intptr_t>{200}));
+  EXPECT_EQ(DataOf(announcements.events, PFN_OVER_CLIP_COUNT), (std::vector<std::intptr_t>{200}));
 }
 
 TEST_F(StorylineWidgetTest, WhatTheBridgeWritesRaisesNoEvent) {
