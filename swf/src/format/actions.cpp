@@ -57,7 +57,7 @@ void TSWFAction::WriteToStream(TBitsEngine& engine) {
                    " bytes of data; at most 65535 fit");
   }
   DataLength = static_cast<std::uint16_t>(length);
-  StoreU16(out.Data() + lengthPosition, DataLength);
+  platform::StoreU16LE(out.Data() + lengthPosition, DataLength);
 }
 
 std::size_t TSWFAction::RecordSize() const noexcept {
@@ -139,9 +139,9 @@ void TSWFOffsetMarker::Patch(ByteBuffer& out, const PendingField& field, std::si
     throw SwfError("offset field outside the output");
   }
   if (OffsetSize == 4) {
-    StoreU32(out.Data() + field.position, static_cast<std::uint32_t>(distance));
+    platform::StoreU32LE(out.Data() + field.position, static_cast<std::uint32_t>(distance));
   } else {
-    StoreU16(out.Data() + field.position, static_cast<std::uint16_t>(distance));
+    platform::StoreU16LE(out.Data() + field.position, static_cast<std::uint16_t>(distance));
   }
 }
 
@@ -984,7 +984,7 @@ std::unique_ptr<TSWFAction> ReadActionRecord(TBitsEngine& engine, std::uint8_t c
   ByteCursor& in = engine.Input();
   try {
     action->DataLength = engine.ReadWord();
-    CursorLimit limit(in, action->DataLength);
+    platform::ReaderLimit limit(in, action->DataLength);
     action->ReadData(engine);
     engine.FlushBits(false);
     const auto rest = in.Rest();
@@ -1001,7 +1001,7 @@ std::unique_ptr<TSWFAction> ReadActionRecord(TBitsEngine& engine, std::uint8_t c
 void ReadActionList(TBitsEngine& engine, TSWFActionList& list, std::size_t budget) {
   ByteCursor& in = engine.Input();
   engine.FlushBits(false);
-  CursorLimit limit(in, std::min(budget, in.Remaining()));
+  platform::ReaderLimit limit(in, std::min(budget, in.Remaining()));
   // The marker pass looks only at the actions read now, so they are gathered apart first.
   TSWFActionList read;
   while (in.Remaining() > 0) {
@@ -1067,7 +1067,7 @@ std::size_t FindActionListEnd(TBitsEngine& engine) {
     }
     if (code >= 0x80) {
       if (bytes.size() - i < 2) break;
-      const std::size_t length = LoadU16(bytes.data() + i);
+      const std::size_t length = platform::LoadU16LE(bytes.data() + i);
       i += 2;
       if (bytes.size() - i < length) break;
       i += length;

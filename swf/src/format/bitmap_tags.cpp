@@ -57,7 +57,7 @@ void WriteMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
 void ReadMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
   ByteCursor& in = engine.Input();
   for (;;) {
-    const auto word = in.ReadBytes(2);
+    const auto word = in.Bytes(2);
     if (word[0] == kMarker && word[1] == kStartOfImage) break;
   }
   if (in.Remaining() < 2) throw SwfError("JPEG data without its two end bytes");
@@ -116,7 +116,7 @@ void TSWFDefineBitsJPEG3::WriteTagBody(TBitsEngine& engine) {
   WriteMarkedData(*this, engine);
   const std::size_t jpegSize = out.Position() - jpegStart;
   if (jpegSize > UINT32_MAX) throw SwfError("JPEG part of " + std::to_string(jpegSize) + " bytes");
-  StoreU32(out.Data() + offsetPosition, static_cast<std::uint32_t>(jpegSize));
+  platform::StoreU32LE(out.Data() + offsetPosition, static_cast<std::uint32_t>(jpegSize));
   WriteBlock(engine, alpha_, OnAlphaDataWrite);
 }
 

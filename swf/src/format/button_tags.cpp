@@ -15,7 +15,7 @@ void PatchSizeField(TBitsEngine& engine, std::size_t fieldPosition, const char* 
   ByteBuffer& out = engine.Output();
   const std::size_t size = out.Size() - fieldPosition;
   if (size > 0xFFFF) throw SwfError(std::string(what) + " of " + std::to_string(size) + " bytes exceeds 16 bits");
-  StoreU16(out.Data() + fieldPosition, static_cast<std::uint16_t>(size));
+  platform::StoreU16LE(out.Data() + fieldPosition, static_cast<std::uint16_t>(size));
 }
 
 // The condition bits of the first condition byte, from its top bit down.

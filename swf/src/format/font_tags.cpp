@@ -261,7 +261,7 @@ void TSWFDefineFont2::ReadFromStream(TBitsEngine& engine) {
     GlyphShapeTable.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* entry = table.data() + offsetWidth * i;
-      const std::size_t offset = FontFlagsWideOffsets ? LoadU32(entry) : LoadU16(entry);
+      const std::size_t offset = FontFlagsWideOffsets ? platform::LoadU32LE(entry) : platform::LoadU16LE(entry);
       engine.Seek(tableStart + offset);
       GlyphShapeTable.push_back(ReadGlyph(engine));
     }

@@ -209,7 +209,7 @@ void TSWFDefineMorphShape::WriteTagBody(TBitsEngine& engine) {
 
   const std::size_t offset = out.Position() - afterOffset;
   if (offset > UINT32_MAX) throw SwfError("start edges of " + std::to_string(offset) + " bytes");
-  StoreU32(out.Data() + offsetPosition, static_cast<std::uint32_t>(offset));
+  platform::StoreU32LE(out.Data() + offsetPosition, static_cast<std::uint32_t>(offset));
 
   engine.WriteByte(0);  // the end edges use no style indices
   WriteMorphEdges(engine, EndEdges, 0, 0, [](TSWFStyleChangeRecord& change) {
