@@ -68,11 +68,7 @@ std::unique_ptr<TFlashText> TFlashText::CreateAtPoint(TFlashMovie* owner, const 
 TFlashText::~TFlashText() = default;
 
 std::int32_t TFlashText::Scaled(std::int64_t value) const {
-  const std::int64_t twips = value * GetUnitsFactor();
-  if (twips < std::numeric_limits<std::int32_t>::min() || twips > std::numeric_limits<std::int32_t>::max()) {
-    throw SwfError("text coordinate " + std::to_string(value) + " beyond 32 bits in twips");
-  }
-  return static_cast<std::int32_t>(twips);
+  return ToTwips(value, GetUnitsFactor());
 }
 
 void TFlashText::SetFont(TFlashFont* font) {

@@ -66,12 +66,6 @@ class SaveFileSink final : public OutputSink {
   platform::SaveFile& file_;
 };
 
-std::int32_t TimesUnits(std::int32_t v, int factor) {
-  const std::int64_t result = static_cast<std::int64_t>(v) * factor;
-  if (result < INT32_MIN || result > INT32_MAX) throw SwfError("coordinate " + std::to_string(v) + " is too large");
-  return static_cast<std::int32_t>(result);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TBasedSWFStream
@@ -79,8 +73,8 @@ std::int32_t TimesUnits(std::int32_t v, int factor) {
 TBasedSWFStream::TBasedSWFStream(std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax,
                                  float frameRate, bool usePixels) {
   SetUsePixels(usePixels);
-  MovieRect = {TimesUnits(xMin, unitsFactor_), TimesUnits(yMin, unitsFactor_), TimesUnits(xMax, unitsFactor_),
-               TimesUnits(yMax, unitsFactor_)};
+  MovieRect = {ToTwips(xMin, unitsFactor_), ToTwips(yMin, unitsFactor_), ToTwips(xMax, unitsFactor_),
+               ToTwips(yMax, unitsFactor_)};
   SetFrameRate(frameRate);
 }
 
