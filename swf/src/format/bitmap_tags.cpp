@@ -67,11 +67,7 @@ void ReadMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
 
 }  // namespace
 
-void TSWFImageTag::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFImageTag>(source);
-  TSWFDataObject::Assign(source);
-  CharacterId = s.CharacterId;
-}
+void TSWFImageTag::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineBits::ReadFromStream(TBitsEngine& engine) {
   CharacterId = engine.ReadWord();
@@ -88,7 +84,7 @@ void TSWFJPEGTables::ReadFromStream(TBitsEngine& engine) { ReadMarkedData(*this,
 void TSWFJPEGTables::WriteTagBody(TBitsEngine& engine) { WriteMarkedData(*this, engine); }
 
 void TSWFDefineBitsJPEG3::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineBitsJPEG3>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFDefineBitsJPEG2::Assign(source);
   CopyData(s.alpha_, s.OnAlphaDataWrite, alpha_, OnAlphaDataWrite);
 }
@@ -120,14 +116,7 @@ void TSWFDefineBitsJPEG3::WriteTagBody(TBitsEngine& engine) {
   WriteBlock(engine, alpha_, OnAlphaDataWrite);
 }
 
-void TSWFDefineBitsLossless::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineBitsLossless>(source);
-  TSWFImageTag::Assign(source);
-  BitmapFormat = s.BitmapFormat;
-  BitmapWidth = s.BitmapWidth;
-  BitmapHeight = s.BitmapHeight;
-  BitmapColorTableSize = s.BitmapColorTableSize;
-}
+void TSWFDefineBitsLossless::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineBitsLossless::ReadFromStream(TBitsEngine& engine) {
   CharacterId = engine.ReadWord();

@@ -9,7 +9,7 @@ namespace swf {
 // ---------------------------------------------------------------- PlaceObject
 
 void TSWFPlaceObject::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFPlaceObject>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   SetCharacterId(s.CharacterId());
   Depth = s.Depth;
@@ -123,7 +123,7 @@ int TSWFPlaceObject2::GetMinVersion() const {
 }
 
 void TSWFPlaceObject2::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFPlaceObject2>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   Depth = s.Depth;
   PlaceFlagMove = s.PlaceFlagMove;

@@ -7,11 +7,7 @@
 
 namespace swf {
 
-void TSWFObject::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFObject>(source);
-  BodySize = s.BodySize;
-  LongHeader = s.LongHeader;
-}
+void TSWFObject::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFObject::WriteToStream(TBitsEngine& engine) {
   ByteBuffer& out = engine.Output();
@@ -58,15 +54,7 @@ std::unique_ptr<TSWFObject> TSWFObject::Clone() const {
   return copy;
 }
 
-void TSWFErrorTag::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFErrorTag>(source);
-  TSWFObject::Assign(source);
-  SourceTagCode = s.SourceTagCode;
-  ErrorText = s.ErrorText;
-  RawBody = s.RawBody;
-  definedId_ = s.definedId_;
-  hasDefinedId_ = s.hasDefinedId_;
-}
+void TSWFErrorTag::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFErrorTag::WriteToStream(TBitsEngine& engine) {
   engine.FlushBits(true);
