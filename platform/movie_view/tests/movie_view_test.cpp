@@ -246,8 +246,10 @@ double Rmse(const QImage& a, const QImage& b) {
 TEST_F(MovieViewTest, MovieCheckShowsWhatTheReferencePlayerShows) {
   const auto swfRender = swf_test::FindSwfRender();
   if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER)";
-  const fs::path movie = swf_test::WriteCheckedMovie(dir_ / "still.swf", StillMovie());
-  const fs::path ours = dir_ / "ours.png", reference = dir_ / "reference.png";
+  // Kept in TAVRINO_TEST_OUTPUT when set, to look at both pictures.
+  const fs::path out = testing_support::OutputDir(dir_);
+  const fs::path movie = swf_test::WriteCheckedMovie(out / "still.swf", StillMovie());
+  const fs::path ours = out / "ours.png", reference = out / "reference.png";
   const fs::path check = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "movie_check";
 
   std::string ourReport, referenceReport;
