@@ -47,6 +47,10 @@ std::vector<SpecialFile> MakeSpecialFiles(const TempDir& dir);
 // by then (the thread is left behind, so a hang fails the test instead of stopping it).
 bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()> work);
 
+// Where a test writes movies and pictures worth looking at: $TAVRINO_TEST_OUTPUT when it is set
+// (created when missing, and kept), else the given folder.
+std::filesystem::path OutputDir(const TempDir& fallback);
+
 // Runs a shell command; returns its exit status and collects its standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 // True when a program is on PATH.
