@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,9 +79,23 @@ std::uint64_t RssBytes() {
 }
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void SetPerPhoto(benchmark::State& state) {
+// CPU seconds this process and its finished children have used so far, on every thread: on a
+// busy machine a steadier measure of the work than the time on the clock.
+double CpuSeconds() {
+  const auto seconds = [](int who) {
+    struct rusage usage{};
+    ::getrusage(who, &usage);
+    const auto of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return of(usage.ru_utime) + of(usage.ru_stime);
+  };
+  return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
+}
+
+void SetPerPhoto(benchmark::State& state, double cpuStart) {
   state.counters["per_photo"] = benchmark::Counter(static_cast<double>(Photos().size()),
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double photos = static_cast<double>(Photos().size()) * static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_photo"] = (CpuSeconds() - cpuStart) * 1000.0 / photos;
   state.counters["threads"] = StageThreads();
 }
 
@@ -89,6 +104,7 @@ void SetPerPhoto(benchmark::State& state) {
 void PreProcess(benchmark::State& state, ProjectFile* project) {
   std::uint64_t peak = 0;
   std::uint64_t idle = 0;
+  const double cpuStart = CpuSeconds();
   for (auto _ : state) {
     state.PauseTiming();
     idle = RssBytes();
@@ -102,7 +118,7 @@ void PreProcess(benchmark::State& state, ProjectFile* project) {
     PFEDestroy(copy);
     peak = std::max(peak, PeakRssBytes());
   }
-  SetPerPhoto(state);
+  SetPerPhoto(state, cpuStart);
   const double above = peak > idle ? static_cast<double>(peak - idle) : 0.0;
   state.counters["peak_MB"] = above / (1 << 20);
   state.counters["MB_per_photo_in_flight"] = above / (1 << 20) / StageThreads();
@@ -215,6 +231,7 @@ bool FloorConvert(const fs::path& source, const fs::path& output, FloorBuffers& 
 void Floor(benchmark::State& state) {
   const fs::path folder = platform::PrivateTempDir() / ("floor-" + std::to_string(::getpid()));
   fs::create_directories(folder);
+  const double cpuStart = CpuSeconds();
   for (auto _ : state) {
     const bool done = bench::ForEachIndex(Photos().size(), StageThreads(), [&](std::size_t i) {
       // Each thread keeps its buffers from photo to photo, as the stage's workers do.
@@ -223,7 +240,7 @@ void Floor(benchmark::State& state) {
     });
     if (!done) state.SkipWithError("libjpeg failed");
   }
-  SetPerPhoto(state);
+  SetPerPhoto(state, cpuStart);
   fs::remove_all(folder);
 }
 
@@ -233,6 +250,7 @@ void ImageMagick(benchmark::State& state) {
   const fs::path folder = platform::PrivateTempDir() / ("magick-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string box = std::to_string(Given().boxWidth) + "x" + std::to_string(Given().boxHeight);
+  const double cpuStart = CpuSeconds();
   for (auto _ : state) {
     const bool done = bench::ForEachIndex(Photos().size(), StageThreads(), [&](std::size_t i) {
       return bench::Run({bench::ConvertProgram(), "-define", "jpeg:size=" + box, Photos()[i].string(), "-resize", box,
@@ -240,7 +258,7 @@ void ImageMagick(benchmark::State& state) {
     });
     if (!done) state.SkipWithError("convert failed");
   }
-  SetPerPhoto(state);
+  SetPerPhoto(state, cpuStart);
   fs::remove_all(folder);
 }
 

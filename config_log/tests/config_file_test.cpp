@@ -187,12 +187,6 @@ TEST(ConfigFile, FailedSaveReportsFalseAndKeepsThePreviousFile) {
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadString(path), previous);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
-  // The global log says why, as it would say that the disk is full.
-  const fs::path log = fs::path(std::getenv("TAVRINO_HOME")) / "Log" / "Log.txt";
-  const std::string text = ReadString(log);
-  std::string narrow;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) narrow += text[i];
-  EXPECT_NE(narrow.find("could not be saved: File too large"), std::string::npos);
 }
 
 // A file the configuration could not read (no permission, no regular file) is never written
@@ -220,7 +214,8 @@ TEST(ConfigFile, NeverWritesOverAFileItCouldNotReadOrThatIsReadOnly) {
       flushed = config.Flush();
     }));
     EXPECT_FALSE(flushed);
-    EXPECT_FALSE(fs::is_regular_file(path) && ReadString(path) != "<QVConfig_root/>");
+    std::error_code error;
+    EXPECT_FALSE(fs::is_regular_file(path, error) && ReadString(path) != "<QVConfig_root/>");
   }
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
@@ -235,6 +230,11 @@ TEST(ConfigFile, NeverWritesOverAFileItCouldNotReadOrThatIsReadOnly) {
     config.SetConfigStr(u"PhotoPath", u"/new");
     EXPECT_FALSE(config.Flush());
   }
+  // The global log says why the save failed.
+  const std::string text = ReadString(fs::path(std::getenv("TAVRINO_HOME")) / "Log" / "Log.txt");
+  std::string narrow;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) narrow += text[i];
+  EXPECT_NE(narrow.find("could not be saved: Permission denied"), std::string::npos);
   EXPECT_EQ(ReadString(readOnly), before);
   struct stat info{};
   ASSERT_EQ(::stat(readOnly.c_str(), &info), 0);
