@@ -60,23 +60,19 @@ unsigned StageThreads() {
   return static_cast<unsigned>(std::clamp<std::size_t>(Photos().size(), 1, std::min(std::max(cores, 1), 8)));
 }
 
-// Peak resident memory since the last reset, and the reset (Linux: "5" clears the high-water mark).
-std::uint64_t PeakRssBytes() {
+// A memory figure of this process in bytes: "VmHWM" the peak resident memory since the last
+// reset, "VmRSS" the resident memory now.
+std::uint64_t StatusBytes(std::string_view field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::stoull(line.substr(field.size() + 1)) * 1024;
+    }
   }
   return 0;
 }
-std::uint64_t RssBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
+// Resets the peak (Linux: "5" clears the high-water mark).
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // CPU seconds this process and its finished children have used so far, on every thread: on a
@@ -107,7 +103,7 @@ void PreProcess(benchmark::State& state, ProjectFile* project) {
   const double cpuStart = CpuSeconds();
   for (auto _ : state) {
     state.PauseTiming();
-    idle = RssBytes();
+    idle = StatusBytes("VmRSS");
     ResetPeakRss();
     state.ResumeTiming();
     ProjectForExport* copy = PFECreate();
@@ -116,7 +112,7 @@ void PreProcess(benchmark::State& state, ProjectFile* project) {
       state.SkipWithError("the pre-processing failed");
     }
     PFEDestroy(copy);
-    peak = std::max(peak, PeakRssBytes());
+    peak = std::max(peak, StatusBytes("VmHWM"));
   }
   SetPerPhoto(state, cpuStart);
   const double above = peak > idle ? static_cast<double>(peak - idle) : 0.0;

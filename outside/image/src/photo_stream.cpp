@@ -65,10 +65,18 @@ class JpegStream final : public FileStream {
   mutable detail::JpegDecoder decoder_;
 };
 
-class PngStream final : public FileStream {
+// A format whose decoder hands out rows as it decodes them (PNG rows, TIFF strips): each row is
+// flattened over the background and resampled at once. Premultiplied: whether the decoder gives
+// colours already multiplied by their alpha (libtiff's RGBA reader does).
+template <class Decoder, bool Premultiplied>
+class RowStream final : public FileStream {
  public:
-  PngStream(platform::UniqueFd fd, std::filesystem::path path, StreamScratch& scratch, const DecodeLimits& limits)
-      : FileStream(std::move(fd), std::move(path), scratch, limits), decoder_(fd_.Get(), scratch.input, limits) {}
+  // The decoder is made from the file, decoderArgs and the limits.
+  template <class... DecoderArgs>
+  RowStream(platform::UniqueFd fd, std::filesystem::path path, StreamScratch& scratch, const DecodeLimits& limits,
+            DecoderArgs&&... decoderArgs)
+      : FileStream(std::move(fd), std::move(path), scratch, limits),
+        decoder_(fd_.Get(), std::forward<DecoderArgs>(decoderArgs)..., limits) {}
 
   Size Dimensions() const noexcept override { return decoder_.Dimensions(); }
   std::uint64_t MemoryNeeded(Size target) const override {
@@ -77,37 +85,17 @@ class PngStream final : public FileStream {
 
   void Read(Size target, Colour background, RowSink& sink) override {
     RowResampler resampler(Dimensions(), target, sink, scratch_);
-    detail::RowFlattener flattener(resampler, background, false, scratch_.flattened, Dimensions().width);
+    detail::RowFlattener flattener(resampler, background, Premultiplied, scratch_.flattened, Dimensions().width);
     decoder_.Decode(flattener, scratch_.rows);
     CheckRowsIn(resampler, Dimensions());
   }
 
  private:
-  detail::PngDecoder decoder_;
+  Decoder decoder_;
 };
 
-class TiffStream final : public FileStream {
- public:
-  TiffStream(platform::UniqueFd fd, std::filesystem::path path, std::uint64_t size, StreamScratch& scratch,
-             const DecodeLimits& limits)
-      : FileStream(std::move(fd), std::move(path), scratch, limits), decoder_(fd_.Get(), size, limits) {}
-
-  Size Dimensions() const noexcept override { return decoder_.Dimensions(); }
-  std::uint64_t MemoryNeeded(Size target) const override {
-    return decoder_.MemoryNeeded() + RowResampler::MemoryNeeded(Dimensions(), target);
-  }
-
-  void Read(Size target, Colour background, RowSink& sink) override {
-    RowResampler resampler(Dimensions(), target, sink, scratch_);
-    // libtiff's RGBA reader gives colours already multiplied by their alpha.
-    detail::RowFlattener flattener(resampler, background, true, scratch_.flattened, Dimensions().width);
-    decoder_.Decode(flattener, scratch_.rows);
-    CheckRowsIn(resampler, Dimensions());
-  }
-
- private:
-  detail::TiffDecoder decoder_;
-};
+using PngStream = RowStream<detail::PngDecoder, false>;
+using TiffStream = RowStream<detail::TiffDecoder, true>;
 
 // BMP and DIB files are decoded whole: they are read into memory and then decoded.
 class BmpStream final : public FileStream {
@@ -169,9 +157,9 @@ std::unique_ptr<PhotoStream> PhotoStream::Open(const std::filesystem::path& path
     if (!format) throw ImageError("not a BMP, DIB, JPEG, PNG or TIFF file");
     switch (*format) {
       case PictureFormat::Jpeg: return std::make_unique<JpegStream>(std::move(fd), path, scratch, limits);
-      case PictureFormat::Png: return std::make_unique<PngStream>(std::move(fd), path, scratch, limits);
+      case PictureFormat::Png: return std::make_unique<PngStream>(std::move(fd), path, scratch, limits, scratch.input);
       case PictureFormat::Tiff:
-        return std::make_unique<TiffStream>(std::move(fd), path, static_cast<std::uint64_t>(info.st_size), scratch, limits);
+        return std::make_unique<TiffStream>(std::move(fd), path, scratch, limits, static_cast<std::uint64_t>(info.st_size));
       case PictureFormat::Bmp:
       case PictureFormat::Dib:
         return std::make_unique<BmpStream>(std::move(fd), path, *format, static_cast<std::uint64_t>(info.st_size), scratch,
