@@ -103,32 +103,47 @@ struct JpegDecoder::FileSource {
   }
 };
 
-JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) : limits_(limits) {
-  Begin();
-  if (!Guarded(error_, [&] {
-        jpeg_mem_src(&info_, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&info_, TRUE);
-      })) {
-    Fail();
+// A constructor that throws runs no destructor: libjpeg's memory is given back here instead.
+template <class Work>
+void JpegDecoder::ReleasingOnFailure(Work&& work) {
+  try {
+    work();
+  } catch (...) {
+    jpeg_destroy_decompress(&info_);
+    throw;
   }
-  CheckHeader();
+}
+
+JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) : limits_(limits) {
+  ReleasingOnFailure([&] {
+    Begin();
+    if (!Guarded(error_, [&] {
+          jpeg_mem_src(&info_, bytes.data(), static_cast<unsigned long>(bytes.size()));
+          jpeg_read_header(&info_, TRUE);
+        })) {
+      Fail();
+    }
+    CheckHeader();
+  });
 }
 
 JpegDecoder::JpegDecoder(int fd, std::vector<std::uint8_t>& buffer, const DecodeLimits& limits)
     : limits_(limits), file_(std::make_unique<FileSource>()) {
-  Begin();
-  buffer.resize(std::max(buffer.size(), kFileBlockBytes));
-  file_->fd = fd;
-  file_->buffer = buffer.data();
-  file_->capacity = buffer.size();
-  file_->base.init_source = FileSource::Init;
-  file_->base.fill_input_buffer = FileSource::Fill;
-  file_->base.skip_input_data = FileSource::Skip;
-  file_->base.resync_to_restart = jpeg_resync_to_restart;
-  file_->base.term_source = FileSource::Term;
-  info_.src = &file_->base;
-  if (!Guarded(error_, [&] { jpeg_read_header(&info_, TRUE); })) Fail();
-  CheckHeader();
+  ReleasingOnFailure([&] {
+    Begin();
+    buffer.resize(std::max(buffer.size(), kFileBlockBytes));
+    file_->fd = fd;
+    file_->buffer = buffer.data();
+    file_->capacity = buffer.size();
+    file_->base.init_source = FileSource::Init;
+    file_->base.fill_input_buffer = FileSource::Fill;
+    file_->base.skip_input_data = FileSource::Skip;
+    file_->base.resync_to_restart = jpeg_resync_to_restart;
+    file_->base.term_source = FileSource::Term;
+    info_.src = &file_->base;
+    if (!Guarded(error_, [&] { jpeg_read_header(&info_, TRUE); })) Fail();
+    CheckHeader();
+  });
 }
 
 JpegDecoder::~JpegDecoder() { jpeg_destroy_decompress(&info_); }

@@ -41,6 +41,8 @@ class JpegDecoder {
 
  private:
   struct FileSource;
+  template <class Work>
+  void ReleasingOnFailure(Work&& work);
   void Begin();
   void CheckHeader();
   [[noreturn]] void Fail() const;
