@@ -110,10 +110,18 @@ class ConfigFileImpl {
   bool Save() {
     std::lock_guard lock(mutex_);
     if (!root_) return false;  // never overwrite a file that is not ours
+    // A file that could not be read is not replaced by what this object holds without it.
+    if (unreadable_) {
+      QVLogEx(u"Configuration file \"%s\" is not saved: it could not be read", path_.c_str());
+      return false;
+    }
     StringWriter writer;
     document_.save(writer, "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration, pugi::encoding_utf16_le);
-    const bool saved = platform::WriteFileAtomically(platform::ToUtf8(path_), std::as_bytes(std::span(writer.bytes)));
-    if (!saved) QVLogEx(u"Configuration file \"%s\" could not be saved", path_.c_str());
+    std::error_code error;
+    const bool saved = platform::WriteFileAtomically(platform::ToUtf8(path_), std::as_bytes(std::span(writer.bytes)), &error);
+    if (!saved) {
+      QVLogEx(u"Configuration file \"%s\" could not be saved: %hs", path_.c_str(), error.message().c_str());
+    }
     return saved;
   }
 
@@ -125,9 +133,13 @@ class ConfigFileImpl {
     try {
       bytes = platform::ReadFileBytes(path, kMaxConfigBytes);
     } catch (const std::system_error& error) {
-      if (error.code() != std::errc::no_such_file_or_directory) problem = error.what();
+      if (error.code() != std::errc::no_such_file_or_directory) {
+        problem = error.what();
+        unreadable_ = true;
+      }
     } catch (const std::exception& error) {
       problem = error.what();
+      unreadable_ = true;
     }
     pugi::xml_parse_result result;
     if (!bytes.empty()) {
@@ -164,6 +176,7 @@ class ConfigFileImpl {
   std::u16string path_;
   pugi::xml_document document_;
   pugi::xml_node root_;
+  bool unreadable_ = false;  // the file exists but could not be opened or read whole
 };
 
 ConfigFile::ConfigFile(const char16_t* path) {

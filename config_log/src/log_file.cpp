@@ -11,6 +11,7 @@
 
 #include "ostrana/ostrana.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 #include "system_info.h"
 
@@ -30,6 +31,61 @@ bool LockForWriting(int fd) {
     if (errno != EINTR) return false;
   }
   return true;
+}
+
+// Lines and the cut of a large file exclude each other through a lock of their own, an
+// open-file-description lock on a byte far past any log's end (independent of the flock above):
+// a line takes it shared, the open that cuts or starts the file takes it exclusive. So no line
+// of another writer is lost in a cut, and none lands before the byte-order mark.
+constexpr off_t kLineLockByte = off_t{1} << 62;
+
+class LineLock {
+ public:
+  LineLock(int fd, short type) noexcept : fd_(fd) { Set(type); }
+  LineLock(const LineLock&) = delete;
+  LineLock& operator=(const LineLock&) = delete;
+  ~LineLock() { Set(F_UNLCK); }
+
+ private:
+  void Set(short type) noexcept {
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLineLockByte;
+    lock.l_len = 1;
+    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
+  }
+  int fd_;
+};
+
+// The text with its control characters written as escapes (\n, \r, \t, \xNN), so that a name
+// holding a line break can neither split its line nor forge another. A trailing CR LF that a
+// caller ends its text with stays as it is.
+std::u16string EscapeControls(std::u16string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u'\n' || text[end - 1] == u'\r')) --end;
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < end; ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x20 && c != 0x7F && c != 0x2028 && c != 0x2029) {
+      out += c;
+      continue;
+    }
+    switch (c) {
+      case u'\n': out += u"\\n"; break;
+      case u'\r': out += u"\\r"; break;
+      case u'\t': out += u"\\t"; break;
+      default: {
+        static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+        out += c > 0xFF ? u"\\u" : u"\\x";
+        for (int shift = c > 0xFF ? 12 : 4; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+      }
+    }
+  }
+  out.append(text.substr(end));
+  return out;
 }
 
 // The text after the first CR LF of the last third of the file (from byte 2 x floor(n / 3)),
@@ -73,8 +129,9 @@ class LogFileImpl {
     std::u16string line;
     line.reserve(text.size() + 32);
     line += TimeStamp();
-    line += text;
+    line += EscapeControls(text);
     line += u"\r\n";
+    const LineLock lock(fd_.Get(), F_RDLCK);
     platform::WriteAll(fd_.Get(), Bytes(line));
   }
 
@@ -82,12 +139,26 @@ class LogFileImpl {
 
  private:
   void Open() {
-    int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC;
-    if (truncate_ != 0) flags |= O_TRUNC;
-    fd_.Reset(::open(platform::ToUtf8(path_).c_str(), flags, 0644));
+    // O_NONBLOCK: a named pipe in the log's place neither holds the open nor is taken (below).
+    fd_.Reset(::open(platform::ToUtf8(path_).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
     if (!fd_.Valid()) return;
     struct stat info{};
-    if (!LockForWriting(fd_.Get()) || ::fstat(fd_.Get(), &info) != 0) {
+    if (::fstat(fd_.Get(), &info) != 0 || !S_ISREG(info.st_mode) || !LockForWriting(fd_.Get())) {
+      fd_.Reset();
+      return;
+    }
+    const int flags = ::fcntl(fd_.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      fd_.Reset();
+      return;
+    }
+    // The start of a log and the cut of a large one happen while no line is written.
+    const LineLock lock(fd_.Get(), F_WRLCK);
+    if (truncate_ != 0 && ::ftruncate(fd_.Get(), 0) != 0) {
+      fd_.Reset();
+      return;
+    }
+    if (::fstat(fd_.Get(), &info) != 0) {
       fd_.Reset();
       return;
     }
@@ -176,8 +247,7 @@ void LogFileLog(LogFile* log, const char16_t* text) {
 char16_t* ReadLogFileBuffer(const char16_t* path) {
   if (!path) return nullptr;
   try {
-    platform::UniqueFd fd(::open(platform::ToUtf8(platform::View16(path)).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) return nullptr;
+    const platform::UniqueFd fd = platform::OpenRegularFile(platform::ToUtf8(platform::View16(path)));
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;  // still open for writing
     struct stat info{};
     if (::fstat(fd.Get(), &info) != 0) return nullptr;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "ostrana/ostrana.h"
@@ -184,6 +187,58 @@ TEST(ConfigFile, FailedSaveReportsFalseAndKeepsThePreviousFile) {
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadString(path), previous);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+// A file the configuration could not read (no permission, no regular file) is never written
+// over, not even at the close after a mere read; one the user made read-only keeps its content.
+TEST(ConfigFile, NeverWritesOverAFileItCouldNotReadOrThatIsReadOnly) {
+  TempDir dir;
+  std::vector<fs::path> unreadable;
+  for (const auto& special : testing_support::MakeSpecialFiles(dir)) {
+    if (special.path != "/dev/zero" && std::string_view(special.kind) != "dangling link") unreadable.push_back(special.path);
+  }
+  if (::geteuid() != 0) {  // the superuser reads any file
+    const fs::path locked = dir / "locked.xml";
+    WriteString(locked, "<QVConfig_root/>");
+    ::chmod(locked.c_str(), 0);
+    unreadable.push_back(locked);
+  }
+  for (const fs::path& path : unreadable) {
+    SCOPED_TRACE(path.string());
+    bool flushed = true;
+    ASSERT_TRUE(testing_support::FinishesWithin(std::chrono::seconds(5), [&] {
+      ConfigFile config(U16(path).c_str());
+      std::u16string text;
+      config.GetConfigStr(u"PhotoPath", text);
+      config.SetConfigStr(u"PhotoPath", u"/photos");
+      flushed = config.Flush();
+    }));
+    EXPECT_FALSE(flushed);
+    std::error_code error;
+    EXPECT_FALSE(fs::is_regular_file(path, error) && ReadString(path) != "<QVConfig_root/>");
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+
+  const fs::path readOnly = dir / "Config.xml";
+  const std::string before = Utf16File(std::u16string(kHead) + u"<PhotoPath>/old</PhotoPath></QVConfig_root>");
+  WriteString(readOnly, before);
+  ::chmod(readOnly.c_str(), 0444);
+  {
+    ConfigFile config(U16(readOnly).c_str());
+    config.SetConfigStr(u"PhotoPath", u"/new");
+    EXPECT_FALSE(config.Flush());
+  }
+  // The global log says why the save failed.
+  const std::string text = ReadString(fs::path(std::getenv("TAVRINO_HOME")) / "Log" / "Log.txt");
+  std::string narrow;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) narrow += text[i];
+  EXPECT_NE(narrow.find("could not be saved: Permission denied"), std::string::npos);
+  EXPECT_EQ(ReadString(readOnly), before);
+  struct stat info{};
+  ASSERT_EQ(::stat(readOnly.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
 TEST(ConfigFile, ObjectWithoutPathAnswersFalse) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <regex>
@@ -56,7 +58,8 @@ TEST(LogFile, NewLogHasMarkAndSystemBlockLaterOpensOnlyAMark) {
 
   const std::u16string text = ReadUtf16(path);
   const std::u16string block = ostrana::SystemInfoBlock();
-  EXPECT_EQ(WithoutStamps(text), u"\uFEFF" + block + u"#T#  first\r\n\uFEFF#T#  second\r\nspans lines\r\n");
+  // A line break inside a text is shown escaped: the text stays one line.
+  EXPECT_EQ(WithoutStamps(text), u"\uFEFF" + block + u"#T#  first\r\n\uFEFF#T#  second\\r\\nspans lines\r\n");
   EXPECT_EQ(text.substr(1 + block.size(), 23).size(), 23u);  // "#YYYY-MM-DD hh:mm:ss#  "
 }
 
@@ -125,6 +128,54 @@ TEST(LogFile, CutRuleAtItsBoundary) {
     kept = tail.substr(tail.find(u"\r\n") + 2);
   }
   EXPECT_EQ(WithoutStamps(lastThird), u"\uFEFF" + ostrana::SystemInfoBlock() + kept + u"\r\n#T#  new\r\n");
+}
+
+// Another process writes lines while this one opens the log and cuts it: no line is lost, and the
+// byte-order mark stays in front.
+TEST(LogFile, ACutWhileAnotherProcessWritesLosesNoLine) {
+  TempDir dir;
+  const fs::path path = dir / "shared.log";
+  std::u16string filler = u"\uFEFF";
+  while (filler.size() * 2 < 1'100'000) filler += u"old line of no interest ..........................\r\n";
+  WriteString(path, LeBytes(filler));
+  constexpr int kLines = 3000;
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::close(started[0]);
+    LogFile log(U16(path).c_str(), 0, 0, 0);
+    for (int i = 0; i < kLines; ++i) {
+      log.Log(platform::ToUtf16("writer line " + std::to_string(i)).c_str());
+      if (i == 100) {
+        const char go = 1;
+        if (::write(started[1], &go, 1) != 1) ::_exit(2);
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(started[1]);
+  char go = 0;
+  ASSERT_EQ(::read(started[0], &go, 1), 1);
+  ::close(started[0]);
+  {
+    LogFile cutter(U16(path).c_str(), 1, 0, 0);  // more than 1 MiB: cut to its last third
+    cutter.Log(u"cutter line");
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::u16string text = ReadUtf16(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text[0], u'\uFEFF');
+  const std::string lines = platform::ToUtf8(text);
+  // Every line written after the writer had started (all of them fit the kept third).
+  for (int i = 101; i < kLines; ++i) {
+    const std::string line = "#  writer line " + std::to_string(i) + "\r\n";
+    ASSERT_NE(lines.find(line), std::string::npos) << "lost: " << line;
+  }
+  EXPECT_NE(lines.find("cutter line"), std::string::npos);
 }
 
 TEST(LogFile, CutWithoutLineBreakInTheLastThirdKeepsNothing) {

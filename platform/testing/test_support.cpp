@@ -1,12 +1,17 @@
 #include "test_support.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
-#include <sys/wait.h>
+#include <thread>
 
 #include "platform/folders.h"
 
@@ -45,6 +50,33 @@ std::string ReadString(const fs::path& path) {
 void WriteString(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<SpecialFile> MakeSpecialFiles(const TempDir& dir) {
+  const fs::path pipe = dir / "pipe";
+  if (::mkfifo(pipe.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "nothing-here", dir / "dangling");
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  return {{"named pipe", pipe},
+          {"device", "/dev/zero"},
+          {"folder", dir / "folder"},
+          {"dangling link", dir / "dangling"},
+          {"link loop", dir / "loop-a"}};
+}
+
+bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()> work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([done, work = std::move(work)] {
+    try {
+      work();
+    } catch (...) {
+    }
+    done->set_value();
+  }).detach();
+  return finished.wait_for(limit) == std::future_status::ready;
 }
 
 fs::path SourceDir() {

@@ -1,9 +1,11 @@
 #pragma once
 // Helpers shared by the test programs: private folders, file contents and external checkers.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +34,18 @@ void WriteString(const std::filesystem::path& path, const std::string& bytes);
 
 // The source tree (for fixtures kept in the repository).
 std::filesystem::path SourceDir();
+
+// Paths where a program expects a file but finds none it may read: a named pipe that no one
+// writes, /dev/zero, a folder, a dangling symbolic link and a loop of two links. Made in dir.
+struct SpecialFile {
+  const char* kind;
+  std::filesystem::path path;
+};
+std::vector<SpecialFile> MakeSpecialFiles(const TempDir& dir);
+
+// Runs work on a thread of its own and waits for it at most limit; false when it has not ended
+// by then (the thread is left behind, so a hang fails the test instead of stopping it).
+bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()> work);
 
 // Where a test writes movies and pictures worth looking at: $TAVRINO_TEST_OUTPUT when it is set
 // (created when missing, and kept), else the given folder.

@@ -1,8 +1,14 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+
+#include "platform/regular_file.h"
 #include "platform/folders.h"
 #include "test_support.h"
 
@@ -61,6 +67,130 @@ TEST(ReadFileBytes, RefusesFilesAboveTheCap) {
   EXPECT_EQ(platform::ReadFileBytes(dir / "f", 100).size(), 100u);
   EXPECT_THROW(platform::ReadFileBytes(dir / "f", 99), std::length_error);
   EXPECT_THROW(platform::ReadFileBytes(dir / "none", 99), std::system_error);
+}
+
+TEST(OpenRegularFile, RefusesWhatIsNoRegularFileAtOnce) {
+  TempDir dir;
+  const std::pair<const char*, const char*> expected[] = {
+      {"named pipe", "not a regular file"},   {"device", "not a regular file"},
+      {"folder", "not a regular file"},       {"dangling link", "No such file or directory"},
+      {"link loop", "Too many levels of symbolic links"}};
+  const auto specials = testing_support::MakeSpecialFiles(dir);
+  ASSERT_EQ(specials.size(), std::size(expected));
+  for (std::size_t i = 0; i < specials.size(); ++i) {
+    SCOPED_TRACE(specials[i].kind);
+    std::string opened, read;
+    ASSERT_TRUE(testing_support::FinishesWithin(std::chrono::seconds(5), [&] {
+      try {
+        platform::OpenRegularFile(specials[i].path);
+      } catch (const std::system_error& e) {
+        opened = e.what();
+      }
+      try {
+        platform::ReadFileBytes(specials[i].path, 1 << 30);
+      } catch (const std::system_error& e) {
+        read = e.what();
+      }
+    }));
+    EXPECT_NE(opened.find(expected[i].second), std::string::npos) << opened;
+    EXPECT_NE(read.find(expected[i].second), std::string::npos) << read;
+  }
+  WriteString(dir / "plain", "abc");
+  EXPECT_EQ(platform::ReadFileBytes(dir / "plain", 3).size(), 3u);
+}
+
+// The folder's entries other than the ones named.
+std::vector<std::string> OtherEntries(const fs::path& folder, std::initializer_list<std::string> known) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
+
+TEST(SaveFile, LeavesNoFileBeforeTheCommitAndRemovesStaleParts) {
+  TempDir dir;
+  const fs::path target = dir / "project.tvp";
+  // What a save killed half-way left: a part file no save holds any more.
+  WriteString(dir / ".project.tvp.Ab12Cd.part", std::string(1000, 'x'));
+  {
+    platform::SaveFile file(target);
+    ASSERT_TRUE(file.Write(std::string_view("contents")));
+    // Written but not committed: the stale part is gone, and the new file has no name in the
+    // folder (or, where the file system cannot make unnamed files, one part file of its own).
+    const std::vector<std::string> during = OtherEntries(dir.Path(), {});
+    EXPECT_TRUE(std::find(during.begin(), during.end(), ".project.tvp.Ab12Cd.part") == during.end());
+    EXPECT_LE(during.size(), 1u);
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(ReadString(target), "contents");
+  EXPECT_EQ(OtherEntries(dir.Path(), {"project.tvp"}), std::vector<std::string>{});
+}
+
+TEST(SaveFile, RefusesATargetMadeReadOnlyAndKeepsIt) {
+  TempDir dir;
+  const fs::path target = dir / "Config.xml";
+  WriteString(target, "kept");
+  ::chmod(target.c_str(), 0444);
+  try {
+    platform::SaveFile file(target);
+    FAIL() << "a read-only file was opened for replacing";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::permission_denied);
+  }
+  const std::string text = "new";
+  std::error_code error;
+  EXPECT_FALSE(platform::WriteFileAtomically(target, std::as_bytes(std::span(text.data(), text.size())), &error));
+  EXPECT_EQ(error, std::errc::permission_denied);
+  EXPECT_EQ(ReadString(target), "kept");
+  struct stat info{};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+  EXPECT_EQ(OtherEntries(dir.Path(), {"Config.xml"}), std::vector<std::string>{});
+}
+
+TEST(SaveFile, WritesTheFileALinkLeadsTo) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  const fs::path file = dir / "real" / "show.tvp";
+  WriteString(file, "old");
+  ::chmod(file.c_str(), 0640);
+  fs::create_symlink("real/show.tvp", dir / "near");  // relative
+  fs::create_symlink(dir / "near", dir / "far");       // a link to a link
+  const std::string text = "new";
+  ASSERT_TRUE(platform::WriteFileAtomically(dir / "far", std::as_bytes(std::span(text.data(), text.size()))));
+  EXPECT_TRUE(fs::is_symlink(dir / "far"));
+  EXPECT_TRUE(fs::is_symlink(dir / "near"));
+  EXPECT_EQ(ReadString(file), "new");
+  struct stat info{};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(OtherEntries(dir / "real", {"show.tvp"}), std::vector<std::string>{});
+  // A link to nothing yet: the file it names is created.
+  fs::create_symlink("real/new.tvp", dir / "fresh");
+  ASSERT_TRUE(platform::WriteFileAtomically(dir / "fresh", std::as_bytes(std::span(text.data(), text.size()))));
+  EXPECT_TRUE(fs::is_symlink(dir / "fresh"));
+  EXPECT_EQ(ReadString(dir / "real" / "new.tvp"), "new");
+}
+
+TEST(SaveFile, NamesTheRealCauseOfAFailedWrite) {
+  TempDir dir;
+  // A file size limit makes writes fail with EFBIG, as a full disk makes them fail with ENOSPC.
+  struct rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  platform::SaveFile file(dir / "big");
+  const bool written = file.Write(std::string(10000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.Error(), std::errc::file_too_large);
+  EXPECT_FALSE(fs::exists(dir / "big"));
 }
 
 TEST(Folders, PrivateTempDirIsPrivate) {

@@ -1,7 +1,8 @@
 #pragma once
-// The conversion of one photo for the movie: loaded, shrunk to fit the picture size (never
-// enlarged), run through its filters and written as a JPEG. Independent conversions may run on
-// different threads at the same time.
+// The conversion of one photo for the movie: decoded row by row and shrunk while the rows stream
+// to fit the picture size (never enlarged), run through its filters and written as a JPEG.
+// Independent conversions may run on different threads at the same time, each with its own
+// scratch buffers; they share one memory budget.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,9 @@
 
 #include "chromira/chromira.h"
 #include "common/filter_param.h"
+#include "image/photo_stream.h"
+#include "memory_budget.h"
+#include "stop_request.h"
 
 namespace projara {
 
@@ -29,9 +33,16 @@ struct PhotoSettings {
   std::filesystem::path folder;           // where the JPEGs are created
 };
 
-// Converts job into the JPEG output (an existing file, replaced). Empty on success, otherwise
-// why it failed (the picture is missing, damaged or truncated, or the JPEG cannot be written).
-// A filter that fails leaves the picture as it was. Does not throw.
-std::string ConvertPhoto(const PhotoJob& job, const PhotoSettings& settings, const std::filesystem::path& output) noexcept;
+// How one conversion ended: converted, stopped, or failed with the reason.
+struct PhotoResult {
+  enum class Kind { Converted, Stopped, Failed } kind = Kind::Converted;
+  std::string reason;  // for Failed: why (the system's reason, the decoder's words)
+};
+
+// Converts job into the JPEG output (an existing file, replaced). The photo's memory is reserved
+// from budget before it is decoded (waiting for room); a stop request ends the wait and the
+// decoding. A filter that fails leaves the picture as it was. Does not throw.
+PhotoResult ConvertPhoto(const PhotoJob& job, const PhotoSettings& settings, const std::filesystem::path& output,
+                         imaging::StreamScratch& scratch, MemoryBudget& budget, const StopRequest& stop) noexcept;
 
 }  // namespace projara

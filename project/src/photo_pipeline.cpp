@@ -1,5 +1,7 @@
 #include "photo_pipeline.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
@@ -14,16 +16,22 @@ constexpr std::size_t kAheadPerWorker = 2;
 }  // namespace
 
 unsigned PhotoPipeline::DefaultWorkers(std::size_t jobs) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cores this process may run on, not those of the machine: a process limited to one core
+  // gains nothing from eight threads but their memory.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int usable = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+  const unsigned cores = usable > 0 ? static_cast<unsigned>(usable) : std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::min(cores, kMaxWorkers)));
 }
 
 PhotoPipeline::PhotoPipeline(std::span<const PhotoJob> jobs, const PhotoSettings& settings, TemporaryFiles& files,
-                             StopRequest& stop, unsigned workers)
+                             StopRequest& stop, unsigned workers, std::uint64_t budgetBytes)
     : jobs_(jobs),
       settings_(settings),
       files_(files),
       stop_(stop),
+      budget_(budgetBytes, stop),
       ahead_(kAheadPerWorker * std::max(workers, 1u)),
       outcomes_(jobs.size()) {
   workers_.reserve(workers);
@@ -61,6 +69,8 @@ std::optional<PhotoOutcome> PhotoPipeline::Take(std::size_t index) {
 }
 
 void PhotoPipeline::Work() {
+  // Buffers this worker reuses from photo to photo.
+  imaging::StreamScratch scratch;
   for (;;) {
     std::size_t index = 0;
     {
@@ -71,16 +81,17 @@ void PhotoPipeline::Work() {
       if (closing_ || stop_.IsSet() || next_ >= jobs_.size()) return;
       index = next_++;
     }
-    PhotoOutcome outcome = Convert(jobs_[index]);
+    std::optional<PhotoOutcome> outcome = Convert(jobs_[index], scratch);
+    if (!outcome) return;  // stopped
     {
       std::lock_guard lock(stop_.Mutex());
-      outcomes_[index] = std::move(outcome);
+      outcomes_[index] = std::move(*outcome);
     }
     stop_.Changed().notify_all();
   }
 }
 
-PhotoOutcome PhotoPipeline::Convert(const PhotoJob& job) const {
+std::optional<PhotoOutcome> PhotoPipeline::Convert(const PhotoJob& job, imaging::StreamScratch& scratch) {
   PhotoOutcome outcome;
   try {
     outcome.output = CreatePhotoOutput(settings_.folder, job.source);
@@ -89,7 +100,9 @@ PhotoOutcome PhotoPipeline::Convert(const PhotoJob& job) const {
     outcome.error = error.what();
     return outcome;
   }
-  outcome.error = ConvertPhoto(job, settings_, outcome.output);
+  PhotoResult result = ConvertPhoto(job, settings_, outcome.output, scratch, budget_, stop_);
+  if (result.kind == PhotoResult::Kind::Stopped) return std::nullopt;
+  if (result.kind == PhotoResult::Kind::Failed) outcome.error = std::move(result.reason);
   return outcome;
 }
 

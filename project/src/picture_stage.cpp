@@ -74,7 +74,8 @@ bool ProjectForExport::PictureStage(const Run& run) {
             if (!photo->Dubbing().data.empty()) WriteNarration(*photo, run);
           } else {
             projara::DebugOutput(u"Failed to convert [%s]: %hs\r\n", photo->FileName().c_str(), outcome->error.c_str());
-            LogLine(run, TextAndPath(u"PFE_IMAGEERROR", photo->FileName()));
+            // The line says why, in the words of the system or of the decoder.
+            LogLine(run, TextAndPath(u"PFE_IMAGEERROR", photo->FileName()) + u" (" + platform::ToUtf16(outcome->error) + u")");
             failed = true;
           }
         }

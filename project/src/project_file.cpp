@@ -1,6 +1,7 @@
 #include "project_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,8 @@ namespace {
 
 constexpr std::size_t kLogChars = 512;
 
-// Whether a file can be opened for writing at path, without changing an existing one.
+// Whether a file can be opened for writing at path, without changing an existing one. Only a
+// regular file counts, and a named pipe does not hold the test (O_NONBLOCK).
 bool CanWrite(const std::string& path) {
   platform::UniqueFd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (created.Valid()) {
@@ -26,7 +28,10 @@ bool CanWrite(const std::string& path) {
     return true;
   }
   if (errno != EEXIST) return false;
-  return platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)).Valid();
+  const platform::UniqueFd existing(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info{};
+  return existing.Valid() && ::fstat(existing.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 // Turns notifications back on when a load ends, whichever way it ends.

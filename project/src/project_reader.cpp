@@ -226,10 +226,20 @@ class Reader {
   }
 
   void ReadLayers(pugi::xml_node root) {
+    // The layers end at the first one without elements, unless a later layer holds elements: an
+    // empty layer before those (every photo deleted, the texts kept) is read as an empty layer.
+    pugi::xml_node lastFilled;
+    for (pugi::xml_node node : root.children()) {
+      if (node.type() == pugi::node_element && NameIs(node.name(), "layer") && HasElementChild(node)) lastFilled = node;
+    }
+    if (!lastFilled) return;
     std::int32_t layer = 0;
     for (pugi::xml_node node : root.children()) {
       if (node.type() != pugi::node_element || !NameIs(node.name(), "layer")) continue;
-      if (!HasElementChild(node)) return;
+      if (!HasElementChild(node)) {
+        ++layer;  // made when the elements of a later layer are added
+        continue;
+      }
       if (layer >= kMaxLayers) {
         ++droppedLayers_;
         continue;
@@ -250,6 +260,7 @@ class Reader {
         }
       }
       ++layer;
+      if (node == lastFilled) return;
     }
   }
 

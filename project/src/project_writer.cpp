@@ -277,9 +277,7 @@ std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem:
   platform::SaveFile file(path);
   FileWriter writer(file);
   SaveDocument(document, writer);
-  if (!writer.Flush() || !file.Commit()) {
-    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path.string());
-  }
+  if (!writer.Flush() || !file.Commit()) throw std::system_error(file.Error(), "cannot write " + path.string());
   return file.BytesWritten();
 }
 

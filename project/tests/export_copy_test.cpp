@@ -242,17 +242,21 @@ TEST_F(ExportCopyTest, DamagedPicturesFailTheStage) {
   const struct {
     const char* name;
     std::string bytes;
+    const char16_t* cause;  // in the log line, as the decoder says it
   } cases[] = {
-      {"half.jpg", std::string(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))},
-      {"header-only.jpg", std::string(jpeg.begin(), jpeg.begin() + 600)},
-      {"half.png", std::string(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2))},
-      {"text.jpg", "not a picture at all"},
-      {"empty.bmp", ""},
+      {"half.jpg", std::string(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)),
+       u"JPEG: Premature end of JPEG file"},
+      {"header-only.jpg", std::string(jpeg.begin(), jpeg.begin() + 600), u"JPEG: Premature end of JPEG file"},
+      {"half.png", std::string(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)),
+       u"PNG: the file is truncated"},
+      {"text.jpg", "not a picture at all", u"not a BMP, DIB, JPEG, PNG or TIFF file"},
+      {"empty.bmp", "", u"not a BMP, DIB, JPEG, PNG or TIFF file"},
       // "BM", file size 54, reserved, pixels at 54; an info header of 40 bytes declaring 65535 x
       // 65535 pixels, 1 plane, 24 bits, cut off after those fields.
       {"huge.bmp", std::string("BM" "\x36\0\0\0" "\0\0\0\0" "\x36\0\0\0" "\x28\0\0\0" "\xff\xff\0\0" "\xff\xff\0\0"
                                "\x01\0" "\x18\0",
-                               30)},
+                               30),
+       u"BMP: unexpected end of data"},
   };
   const fs::path good = SharedPicture(320, 240, "-quality 92", "", "small.jpg");
   for (const auto& c : cases) {
@@ -270,7 +274,11 @@ TEST_F(ExportCopyTest, DamagedPicturesFailTheStage) {
   }
   const std::vector<std::u16string> lines = JobLog();
   ASSERT_EQ(lines.size(), std::size(cases));
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], Text(u"PFE_IMAGEERROR") + u" " + U16(dir / cases[i].name));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string start = Text(u"PFE_IMAGEERROR") + u" " + U16(dir / cases[i].name) + u" (" + cases[i].cause;
+    EXPECT_TRUE(lines[i].starts_with(start)) << platform::ToUtf8(lines[i]);
+    EXPECT_TRUE(lines[i].ends_with(u")"));
+  }
 }
 
 TEST_F(ExportCopyTest, APictureSizeBelowOnePixelDoesNothingButTheSnapshot) {

@@ -149,9 +149,17 @@ TEST(PhotoConversionTest, AMissingFilterLibraryLeavesThePhotoUnfiltered) {
   const fs::path source = image_testing::SharedPicture(320, 240, "-quality 92", "", "small.jpg");
   const projara::PhotoJob job{projara_test::U16(source), {projara_test::MakeFilter(u"negative", 0)}};
   projara::PhotoSettings settings{640, 480, 0, 0, missing.Convert(), dir.Path()};
-  ASSERT_EQ(projara::ConvertPhoto(job, settings, dir / "plain.jpg"), "");
+  imaging::StreamScratch scratch;
+  projara::StopRequest stop;
+  projara::MemoryBudget budget(projara::MemoryBudget::kPictureStageBytes, stop);
+  const auto convert = [&](const fs::path& output) {
+    testing_support::WriteString(output, "");
+    return projara::ConvertPhoto(job, settings, output, scratch, budget, stop);
+  };
+  ASSERT_EQ(convert(dir / "plain.jpg").kind, projara::PhotoResult::Kind::Converted);
   settings.filter = present.Convert();
-  ASSERT_EQ(projara::ConvertPhoto(job, settings, dir / "negative.jpg"), "");
+  ASSERT_EQ(convert(dir / "negative.jpg").kind, projara::PhotoResult::Kind::Converted);
+  EXPECT_EQ(budget.Used(), 0u);
   EXPECT_LT(image_testing::CompareRmse(dir / "plain.jpg", source), 0.02);
   EXPECT_GT(image_testing::CompareRmse(dir / "negative.jpg", source), 0.2);
 }

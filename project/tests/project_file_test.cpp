@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "platform/text.h"
+#include "project_format.h"
 #include "project_file.h"
 #include "projara/projara.h"
 #include "test_project.h"
@@ -160,12 +165,118 @@ TEST_F(ProjectFileTest, SaveReportsTheBytesWrittenAndAFailedSaveKeepsThePrevious
   small.rlim_cur = previous.size() + 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::int32_t failed = PFSave(file);
+  // The error names the real cause, as it names a full disk (the limit keeps it from the log).
+  std::error_code cause;
+  try {
+    projara::SaveProjectFile(*Data(), path);
+  } catch (const std::system_error& error) {
+    cause = error.code();
+  }
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(failed, 0);
+  EXPECT_EQ(cause, std::errc::file_too_large);
   EXPECT_EQ(ReadString(path), previous);
   EXPECT_GT(PFSave(file), size);
   EXPECT_NE(projara_test::GlobalLogText().find("Failed to ProjectFile::Save"), std::string::npos);
+}
+
+// What the user did to the file stays: a file made read-only is not replaced, a symbolic link
+// stays a link and the file it leads to is written.
+TEST_F(ProjectFileTest, SavingRespectsReadOnlyFilesAndLinks) {
+  PDSetTitle(Data(), u"First");
+  const auto readOnly = dir / "locked.tvp";
+  ASSERT_GT(PFSaveAs(file, U16(readOnly).c_str()), 0);
+  const std::string locked = ReadString(readOnly);
+  ::chmod(readOnly.c_str(), 0444);
+  PDSetTitle(Data(), u"Second");
+  EXPECT_EQ(PFSave(file), 0);
+  EXPECT_EQ(ReadString(readOnly), locked);
+  struct stat info{};
+  ASSERT_EQ(::stat(readOnly.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+  EXPECT_NE(projara_test::GlobalLogText().find("Permission denied"), std::string::npos);
+
+  std::filesystem::create_directory(dir / "real");
+  const auto target = dir / "real" / "show.tvp";
+  WriteString(target, "old");
+  ::chmod(target.c_str(), 0600);
+  std::filesystem::create_symlink(target, dir / "link.tvp");
+  ASSERT_GT(PFSaveAs(file, U16(dir / "link.tvp").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.tvp"));
+  ASSERT_EQ(PFLoad(file, U16(target).c_str()), 1);
+  EXPECT_EQ(std::u16string(PDGetTitle(Data())), u"Second");
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A save killed at any moment leaves the previous file whole, and after the next save nothing
+// of the killed one remains in the folder (nor what an older crash left).
+TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesNothingAfterTheNextSave) {
+  TextItem caption = MakeTextItem(std::u16string(2000, u'x'));
+  BaseElement* photo = PDInsertElement(Data(), 0, 0, nullptr);
+  for (int i = 0; i < 200; ++i) IEAddInterestText(photo, &caption);
+  const auto path = dir / "big.tvp";
+  ASSERT_GT(PFSaveAs(file, U16(path).c_str()), 0);
+  const std::string saved = ReadString(path);
+  WriteString(dir / ".big.tvp.Zz99Yy.part", "left by an older crash");
+  for (int round = 0; round < 3; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      const char go = 1;
+      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+      for (;;) PFSave(file);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    ::close(ready[0]);
+    // Into the middle of one of the saves: each takes a few milliseconds.
+    ::usleep(static_cast<useconds_t>(2000 + round * 3000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(ReadString(path), saved);
+  }
+  ASSERT_GT(PFSave(file), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"big.tvp"});
+}
+
+TEST_F(ProjectFileTest, TextsOfAProjectWithoutPhotosSurviveASave) {
+  PDInsertElement(Data(), 0, kPhotoElement, nullptr);
+  PDInsertElement(Data(), 0, kPhotoElement, nullptr);
+  BaseElement* text = PDInsertElement(Data(), 1, kTextElement, nullptr);
+  TESetText(text, u"The end");
+  while (PDGetElementCount(Data(), 0) > 0) PDDeleteElement(Data(), 0, PDGetElement(Data(), 0, 0));
+  const auto path = dir / "texts.tvp";
+  ASSERT_GT(PFSaveAs(file, U16(path).c_str()), 0);
+  ASSERT_EQ(PFLoad(file, U16(path).c_str()), 1);
+  ASSERT_EQ(PDGetLayerCount(Data()), 2);
+  EXPECT_EQ(PDGetElementCount(Data(), 0), 0);
+  ASSERT_EQ(PDGetElementCount(Data(), 1), 1);
+  EXPECT_EQ(std::u16string(TEGetText(PDGetElement(Data(), 1, 0))), u"The end");
+}
+
+TEST_F(ProjectFileTest, PathsThatAreNoRegularFilesAreRefusedAtOnce) {
+  for (const auto& special : testing_support::MakeSpecialFiles(dir)) {
+    SCOPED_TRACE(special.kind);
+    int loaded = -1;
+    int created = -1;
+    const std::u16string path = U16(special.path);
+    ASSERT_TRUE(testing_support::FinishesWithin(std::chrono::seconds(5), [&] {
+      loaded = PFLoad(file, path.c_str());
+      created = PFCreateNewFile(file, path.c_str(), u"No");
+    }));
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(created, 0);
+  }
+  EXPECT_NE(projara_test::GlobalLogText().find("not a regular file"), std::string::npos);
 }
 
 TEST_F(ProjectFileTest, CreatingANewFileTestsThePathWithoutTouchingIt) {

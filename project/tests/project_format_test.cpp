@@ -210,9 +210,13 @@ TEST(ProjectReaderTest, AbsentPartsTakeTheirDefaults) {
   const ReadResult noExport = ReadText(Document(""));
   EXPECT_EQ(settingsOf(noExport), (std::vector<std::int64_t>{5, 5, 640, 480, 15, 0, 0, 0, 1, 0}));
 
-  // The first layer without element children ends the layers.
-  const ReadResult emptyFirst = ReadText(Document("<layer></layer><layer><image/><image/></layer>"));
-  EXPECT_EQ(emptyFirst.project->LayerCount(), 0);
+  // A layer without element children ends the layers when no later layer holds elements; before
+  // one that does, it is an empty layer (every photo deleted, the texts kept).
+  const ReadResult emptyFirst = ReadText(Document("<layer></layer><layer><image/><text/></layer><layer></layer>"));
+  EXPECT_EQ(emptyFirst.project->LayerCount(), 2);
+  EXPECT_EQ(emptyFirst.project->ElementCount(0), 0);
+  EXPECT_EQ(emptyFirst.project->ElementCount(1), 2);
+  EXPECT_EQ(ReadText(Document("<layer></layer><layer></layer>")).project->LayerCount(), 0);
   // Element names of layers, photos and their children are compared without case.
   const ReadResult anyCase = ReadText(Document("<LAYER><Image id='7' begin_time='1.5'><FileName>/a.jpg</FileName>"
                                                "<TRANS_EFFECT>Wipe</TRANS_EFFECT></Image><skipped/><TEXT>Hi</TEXT></LAYER>"

@@ -321,6 +321,31 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, BmpLayout layout, 
   return out.Finish();
 }
 
+std::optional<PlainBmpRows> FindPlainBmpRows(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  ByteReader reader(bytes, {"BMP"});
+  const auto magic = reader.Bytes(2);
+  if (magic[0] != 'B' || magic[1] != 'M') reader.Fail("no BM signature");
+  reader.Skip(8);  // file size (often wrong) and reserved
+  const std::uint32_t pixelOffset = reader.U32LE();
+  const std::size_t infoStart = reader.Position();
+  const std::uint32_t headerSize = reader.U32LE();
+  const Header header = ReadInfoHeader(reader, infoStart, headerSize);
+  CheckPictureSize(header.width, header.height, limits, "BMP");
+  if (header.bitsPerPixel != 24 || header.compression != kRgb || headerSize == kCoreHeaderBytes) return std::nullopt;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(header.width) * 3 + 3) / 4 * 4;
+  const std::uint64_t lastRow = static_cast<std::uint64_t>(header.width) * 3;
+  if (pixelOffset < infoStart + headerSize ||
+      pixelOffset + stride * static_cast<std::uint64_t>(header.height - 1) + lastRow > bytes.size()) {
+    return std::nullopt;  // the decoder says what is wrong
+  }
+  PlainBmpRows rows;
+  rows.size = {static_cast<int>(header.width), static_cast<int>(header.height)};
+  const auto step = static_cast<std::ptrdiff_t>(stride);
+  rows.top = header.topDown ? pixelOffset : pixelOffset + static_cast<std::size_t>(stride * static_cast<std::uint64_t>(header.height - 1));
+  rows.step = header.topDown ? step : -step;
+  return rows;
+}
+
 }  // namespace detail
 
 Size ReadBmpSize(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {

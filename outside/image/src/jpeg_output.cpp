@@ -6,6 +6,7 @@
 #include <new>
 
 #include "image/image.h"
+#include "image/photo_stream.h"
 #include "image/picture.h"
 #include "decoders.h"
 #include "picture_file.h"
@@ -14,10 +15,6 @@ namespace {
 
 using imaging::Picture;
 using imaging::Size;
-
-// Quality of every JPEG written: photos shown at screen size, so artefacts stay invisible
-// while files stay small.
-constexpr int kJpegQuality = 90;
 
 Size SizeInBox(Size picture, Size box, int mode) {
   if (box.width < 1 || box.height < 1) throw imaging::ImageError("JPEG: the box " + std::to_string(box.width) + " x " + std::to_string(box.height) + " is empty");
@@ -38,7 +35,7 @@ Picture SizedInto(Picture picture, Size box, int mode) {
 }
 
 void WriteJpeg(const char16_t* path, const Picture& picture) {
-  const std::vector<std::uint8_t> jpeg = imaging::EncodeJpeg(picture, kJpegQuality);
+  const std::vector<std::uint8_t> jpeg = imaging::EncodeJpeg(picture, imaging::kJpegWriteQuality);
   imaging::detail::WritePictureFile(path, jpeg);
 }
 

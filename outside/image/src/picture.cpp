@@ -23,12 +23,6 @@ std::uint8_t Red(Colour colour) noexcept { return static_cast<std::uint8_t>(colo
 std::uint8_t Green(Colour colour) noexcept { return static_cast<std::uint8_t>(colour >> 8); }
 std::uint8_t Blue(Colour colour) noexcept { return static_cast<std::uint8_t>(colour >> 16); }
 
-// a * b / 255, rounded.
-std::uint8_t MulDiv255(unsigned a, unsigned b) noexcept {
-  const unsigned product = a * b + 128;
-  return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
-}
-
 }  // namespace
 
 namespace detail {
@@ -120,11 +114,7 @@ Picture Flatten(DecodedPicture decoded, Colour background) {
     for (int x = 0; x < width; ++x) {
       const unsigned a = alpha[x];
       if (a == 255) continue;
-      for (int c = 0; c < 3; ++c) {
-        std::uint8_t& value = row[3 * x + c];
-        const unsigned own = decoded.premultiplied ? value : MulDiv255(value, a);
-        value = static_cast<std::uint8_t>(std::min(255u, own + MulDiv255(back[c], 255 - a)));
-      }
+      for (int c = 0; c < 3; ++c) row[3 * x + c] = detail::BlendOver(row[3 * x + c], a, back[c], decoded.premultiplied);
     }
   }
   return picture;

@@ -33,7 +33,9 @@ void WritePictureFile(const char16_t* path, std::span<const std::uint8_t> bytes)
   try {
     // A generated picture is made again easily: no sync before the rename.
     platform::SaveFile out(file, platform::SaveFile::Sync::No);
-    if (!out.Write(std::as_bytes(bytes)) || !out.Commit()) throw ImageError(file.string() + ": cannot be written");
+    if (!out.Write(std::as_bytes(bytes)) || !out.Commit()) {
+      throw ImageError(file.string() + ": cannot be written: " + out.Error().message());
+    }
   } catch (const std::system_error& e) {
     throw ImageError(file.string() + ": " + e.code().message());
   }

@@ -19,8 +19,9 @@ constexpr std::size_t kEncodedBytes = kChunkFrames * 5 / 4 + 7200;
 std::mutex gLameSetupMutex;  // protects LAME's shared tables during lame_init_params
 
 // Clips to [-1, 1]; NaN becomes silence.
-[[noreturn]] void ThrowWriteError() {
-  throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write the MP3 file");
+// The file's own record of why it failed (a full disk says so).
+[[noreturn]] void ThrowWriteError(const platform::SaveFile& file) {
+  throw std::system_error(file.Error() ? file.Error() : std::make_error_code(std::errc::io_error), "cannot write the MP3 file");
 }
 
 float Clip(float sample) { return sample >= -1.0f ? (sample <= 1.0f ? sample : 1.0f) : (sample < -1.0f ? -1.0f : 0.0f); }
@@ -67,7 +68,7 @@ Mp3Writer::Mp3Writer(const std::filesystem::path& target, const Mp3Settings& set
 
 void Mp3Writer::Emit(int bytes) {
   if (bytes < 0) throw std::runtime_error("MP3 encoding failed (" + std::to_string(bytes) + ")");
-  if (!file_.Write(std::as_bytes(std::span(encoded_).first(static_cast<std::size_t>(bytes))))) ThrowWriteError();
+  if (!file_.Write(std::as_bytes(std::span(encoded_).first(static_cast<std::size_t>(bytes))))) ThrowWriteError(file_);
 }
 
 void Mp3Writer::Write(std::span<const float> samples) {
@@ -92,8 +93,8 @@ void Mp3Writer::Finish() {
   // LAME left an empty frame at the start of the stream for this header.
   const std::size_t tagBytes = lame_get_lametag_frame(lame_.get(), encoded_.data(), encoded_.size());
   if (tagBytes > encoded_.size()) throw std::runtime_error("the MP3 header frame does not fit");
-  if (tagBytes > 0 && !file_.WriteAt(0, std::as_bytes(std::span(encoded_).first(tagBytes)))) ThrowWriteError();
-  if (!file_.Commit()) ThrowWriteError();
+  if (tagBytes > 0 && !file_.WriteAt(0, std::as_bytes(std::span(encoded_).first(tagBytes)))) ThrowWriteError(file_);
+  if (!file_.Commit()) ThrowWriteError(file_);
 }
 
 }  // namespace sonerra

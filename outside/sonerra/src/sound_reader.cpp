@@ -14,6 +14,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/regular_file.h"
 #include "readers.h"
 
 namespace sonerra {
@@ -34,13 +35,12 @@ bool HasWavHeader(int fd) {
 }  // namespace
 
 std::unique_ptr<SoundReader> SoundReader::Open(const std::filesystem::path& path) {
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) throw SoundError(path, std::string("cannot open: ") + std::strerror(errno));
-  struct stat info{};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw SoundError(path, "not a regular file");
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw SoundError(path, "cannot set up the file");
+  platform::UniqueFd fd;
+  try {
+    fd = platform::OpenRegularFile(path);
+  } catch (const std::system_error& error) {
+    throw SoundError(path, "cannot open: " + error.code().message());
+  }
   return HasWavHeader(fd.Get()) ? OpenWav(path, std::move(fd)) : OpenMpeg(path, std::move(fd));
 }
 

@@ -119,10 +119,16 @@ struct TSWFSpriteTagInfo {
 };
 
 // One tag of the body as read.
+// The TagCode of the entry that keeps the bytes after the End tag: no tag has it.
+inline constexpr std::uint16_t kNoTagCode = 0xFFFF;
+
 struct TSWFTagInfo {
   std::uint16_t TagCode = 0;
   std::uint32_t BodyLength = 0;
   bool LongHeader = false;
+  // Not a tag: the BodyLength bytes after the movie's End tag, kept as they stand (TagCode is
+  // kNoTagCode, no object).
+  bool TrailingBytes = false;
   // Offset of the tag's header in the body.
   std::size_t Position = 0;
   // Frame the tag belongs to, from 1; a ShowFrame belongs to the frame it closes.
@@ -132,7 +138,9 @@ struct TSWFTagInfo {
   // For a sprite: its nested tags.
   std::vector<TSWFSpriteTagInfo> SpriteTags;
 
-  std::uint64_t GetFullSize() const noexcept { return BodyLength + 2ull + (LongHeader ? 4 : 0); }
+  std::uint64_t GetFullSize() const noexcept {
+    return TrailingBytes ? BodyLength : BodyLength + 2ull + (LongHeader ? 4 : 0);
+  }
 };
 
 class TSWFStreamReader final : public TBasedSWFStream {
@@ -160,7 +168,9 @@ class TSWFStreamReader final : public TBasedSWFStream {
 
   // Fills the tag list from the body, one entry per tag, with objects when createObjects. A tag
   // that fails to read becomes a TSWFErrorTag (its entry's code 240) and reading goes on; a tag
-  // whose body runs past the end is cut to the bytes there and ends the scan.
+  // whose body runs past the end is cut to the bytes there and ends the scan; the bytes after
+  // the End tag become one entry of TrailingBytes. SwfError when memory runs out (the list is
+  // then empty).
   void ReadTags(bool createObjects, bool parseActions);
   TSWFTagInfo& GetTagInfo(std::size_t index) { return TagList.at(index); }
   // Replaces the body by one rebuilt from the entries: objects write themselves, entries without
@@ -175,6 +185,7 @@ class TSWFStreamReader final : public TBasedSWFStream {
   void ResetForLoad();
   void LoadFromBuffer(ByteBuffer&& file);
   void Inflate(std::span<const std::uint8_t> compressed, std::uint64_t expected);
+  void ScanTags(bool createObjects, bool parseActions);
 
   bool isValid_ = false;
   TSWFReadContext context_;

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/regular_file.h"
 #include "swf/swf_error.h"
 #include "swf/swf_tools.h"
 
@@ -58,7 +59,7 @@ class SaveFileSink final : public OutputSink {
   explicit SaveFileSink(platform::SaveFile& file) noexcept : file_(file) {}
   void Write(std::span<const std::uint8_t> bytes) override {
     if (!file_.Write(std::as_bytes(bytes))) {
-      throw SwfError("cannot write " + file_.Target().string() + ": " + ErrnoText(errno));
+      throw SwfError("cannot write " + file_.Target().string() + ": " + file_.Error().message());
     }
   }
 
@@ -194,7 +195,7 @@ void TBasedSWFStream::SaveToFile(const std::filesystem::path& fileName) {
     platform::SaveFile file(fileName, platform::SaveFile::Sync::No);
     SaveFileSink sink(file);
     SaveToStream(sink);
-    if (!file.Commit()) throw SwfError("cannot save " + fileName.string() + ": " + ErrnoText(errno));
+    if (!file.Commit()) throw SwfError("cannot save " + fileName.string() + ": " + file.Error().message());
   } catch (const std::system_error& error) {
     throw SwfError("cannot save " + fileName.string() + ": " + error.what());
   }
@@ -220,8 +221,12 @@ void TSWFStreamReader::ResetForLoad() {
 }
 
 void TSWFStreamReader::LoadFromFile(const std::filesystem::path& fileName) {
-  platform::UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) throw SwfError("cannot open " + fileName.string() + ": " + ErrnoText(errno));
+  platform::UniqueFd fd;
+  try {
+    fd = platform::OpenRegularFile(fileName);
+  } catch (const std::system_error& error) {
+    throw SwfError("cannot open " + fileName.string() + ": " + error.code().message());
+  }
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) throw SwfError("cannot read " + fileName.string() + ": " + ErrnoText(errno));
   if (static_cast<std::uint64_t>(info.st_size) > kMaxMovieBytes) {
@@ -326,21 +331,19 @@ void TSWFStreamReader::Inflate(std::span<const std::uint8_t> compressed, std::ui
 
 void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
   TagList.clear();
+  try {
+    ScanTags(createObjects, parseActions);
+  } catch (const std::bad_alloc&) {
+    TagList.clear();
+    TagList.shrink_to_fit();
+    throw SwfError("not enough memory for the tags of the movie");
+  }
+}
+
+void TSWFStreamReader::ScanTags(bool createObjects, bool parseActions) {
   context_ = {};
   const std::size_t size = Body.Size();
-  // Count the tags first (header hops only), so the list is allocated once.
-  std::size_t tags = 0;
-  for (std::size_t at = 0; size - at >= 2; ++tags) {
-    const std::uint16_t value = platform::LoadU16LE(Body.Data() + at);
-    std::uint64_t next = at + 2 + (value & 63);
-    if ((value & 63) == 63) next = size - at >= 6 ? at + 6 + platform::LoadU32LE(Body.Data() + at + 2) : size;
-    if (next >= size) {
-      ++tags;
-      break;
-    }
-    at = static_cast<std::size_t>(next);
-  }
-  TagList.reserve(tags);
+  // The list grows with the tags actually read, never by what the body's size could hold.
   ByteCursor cursor(Body.Bytes());
   TBitsEngine engine(cursor, &context_);
   const TSWFReadOptions options{Version(), parseActions};
@@ -385,6 +388,18 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
     cursor.Seek(bodyStart + header.BodyLength);
     TagList.push_back(std::move(entry));
     if (truncated) break;
+    // What follows the movie's End tag is no part of it: kept whole as one entry, so that a body
+    // rebuilt from the entries keeps its bytes, and a body of zeros is not millions of End tags.
+    if (header.TagCode == kTagEnd && cursor.Remaining() > 0) {
+      TSWFTagInfo rest;
+      rest.TrailingBytes = true;
+      rest.TagCode = kNoTagCode;
+      rest.Position = cursor.Position();
+      rest.BodyLength = static_cast<std::uint32_t>(cursor.Remaining());
+      rest.Frame = frame;
+      TagList.push_back(std::move(rest));
+      break;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
 #include "swf/media_error.h"
 
 namespace swf {
@@ -35,11 +36,13 @@ MediaError MediaError::WithContext(const std::string& context) const {
 }
 
 MediaFileInput::MediaFileInput(const std::filesystem::path& path) : path_(path) {
-  fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd_.Valid()) ThrowFileError(errno, "cannot open", path);
+  try {
+    fd_ = platform::OpenRegularFile(path);
+  } catch (const std::system_error& error) {
+    throw std::system_error(error.code(), "cannot open \"" + path.string() + "\"");
+  }
   struct stat status {};
   if (::fstat(fd_.Get(), &status) != 0) ThrowFileError(errno, "cannot read", path);
-  if (!S_ISREG(status.st_mode)) ThrowFileError(EINVAL, "not a regular file:", path);
   size_ = static_cast<std::uint64_t>(status.st_size);
 }
 

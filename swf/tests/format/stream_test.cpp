@@ -339,6 +339,40 @@ TEST(Scanning, TruncatedTagsAndHugeLengths) {
     auto reader = load(Hex("40 00 | 3F 03 05"));
     EXPECT_EQ(reader->TagList.size(), 1u);
   }
+  {
+    // What follows the End tag is one entry of its bytes, written back as they were.
+    auto reader = load(Hex("40 00 | 00 00 | 40 00 12 34 00 00 FF"));
+    ASSERT_EQ(reader->TagList.size(), 3u);
+    const TSWFTagInfo& rest = reader->GetTagInfo(2);
+    EXPECT_TRUE(rest.TrailingBytes);
+    EXPECT_EQ(rest.TagCode, kNoTagCode);
+    EXPECT_EQ(rest.BodyLength, 7u);
+    EXPECT_EQ(rest.GetFullSize(), 7u);
+    EXPECT_EQ(rest.TagObject, nullptr);
+    reader->RenumberCharacterIds(1);
+    reader->BuildBody();
+    EXPECT_EQ(ToHex(reader->Body.Bytes()), "40 00 00 00 40 00 12 34 00 00 FF");
+  }
+}
+
+// A small compressed file whose body is nothing but zeros: one End tag and the rest in one
+// entry, not an entry for each two bytes.
+TEST(Scanning, ABodyOfZerosIsOneEndTagAndItsRest) {
+  const std::size_t bodyBytes = std::size_t{64} << 20;
+  TestMovie movie(6, 10, 10, true);
+  movie.Body.Clear();
+  movie.Body.WriteZeros(bodyBytes);
+  const Bytes file = movie.SaveToBytes();
+  EXPECT_LT(file.size(), bodyBytes / 500);
+  TSWFStreamReader reader;
+  reader.LoadFromStream(file);
+  reader.ReadTags(true, true);
+  ASSERT_EQ(reader.TagList.size(), 2u);
+  EXPECT_EQ(reader.GetTagInfo(0).TagCode, kTagEnd);
+  EXPECT_EQ(reader.GetTagInfo(1).BodyLength, bodyBytes - 2);
+  EXPECT_LT(reader.TagList.capacity(), 16u);
+  reader.BuildBody();
+  EXPECT_EQ(reader.Body.Size(), bodyBytes);
 }
 
 TEST(Renumbering, DefinedIdsAndTheirReferences) {
