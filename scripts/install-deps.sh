@@ -10,9 +10,11 @@ packages=(
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
-  libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev
+  libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev libpulse-dev
   # independent checkers used by the tests
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
+  # a private sound server and an X server for the sound and window tests
+  pulseaudio pulseaudio-utils xvfb xdotool
   # the browser the swf-render player runs in
   chromium
 )
