@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "edit_history.h"
 #include "platform/files.h"
 #include "swf/md5.h"
 
@@ -69,7 +70,7 @@ std::optional<imaging::Picture> EditCache::Read(const fs::path& file) {
   try {
     const std::vector<std::byte> bytes = platform::ReadFileBytes(file, kMaxCacheBytes);
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    imaging::Picture picture = imaging::Flatten(imaging::DecodeAs(imaging::PictureFormat::Bmp, view), imaging::kWhite);
+    imaging::Picture picture = PictureFromBmp(view);
     listed_.insert(file);
     return picture;
   } catch (const std::exception&) {

@@ -19,6 +19,10 @@ void LogFilterFailure(const FilterParam& filter, const char* why) {
 
 }  // namespace
 
+Picture PictureFromBmp(std::span<const std::uint8_t> bmp) {
+  return imaging::Flatten(imaging::DecodeAs(imaging::PictureFormat::Bmp, bmp), imaging::kWhite);
+}
+
 void TImageFilter::SetHistoryBase(const Picture& picture) {
   slots_[0] = picture.Clone();
   index_ = 0;
@@ -77,7 +81,7 @@ bool TImageFilter::ApplyFilter(Picture& picture, const FilterParam& filter) cons
       LogFilterFailure(filter, "the filter did not run");
       return false;
     }
-    picture = imaging::Flatten(imaging::DecodeAs(imaging::PictureFormat::Bmp, block), imaging::kWhite);
+    picture = PictureFromBmp(block);
     return true;
   } catch (const std::exception& error) {
     LogFilterFailure(filter, error.what());

@@ -6,6 +6,8 @@
 // the photo filters' TavConvertBitmap, exactly as the export copy runs them.
 
 #include <array>
+#include <cstdint>
+#include <span>
 
 #include "chromira/chromira.h"
 #include "common/filter_param.h"
@@ -14,6 +16,10 @@
 namespace pavenna {
 
 using imaging::Picture;
+
+// A picture read from a BMP file image in memory (as the photo filters and the picture library
+// hand them out). Throws imaging::ImageError when the bytes are no readable BMP.
+Picture PictureFromBmp(std::span<const std::uint8_t> bmp);
 
 class TImageFilter {
  public:

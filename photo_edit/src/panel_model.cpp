@@ -146,8 +146,7 @@ bool EditPanelModel::SetElement(BaseElement* element) {
   Picture unfiltered;
   try {
     if (!bmp || size <= 0) throw imaging::ImageError(image.LastError().empty() ? "no pixels" : image.LastError());
-    unfiltered = imaging::Flatten(
-        imaging::DecodeAs(imaging::PictureFormat::Bmp, std::span(bmp, static_cast<std::size_t>(size))), imaging::kWhite);
+    unfiltered = PictureFromBmp(std::span(bmp, static_cast<std::size_t>(size)));
   } catch (const std::exception& failure) {
     ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(failure.what()));
     return false;
@@ -250,6 +249,18 @@ void EditPanelModel::ShowPicture(const Picture& picture, bool refit) {
 }
 
 void EditPanelModel::ShowCurrent() { ShowPicture(current_, false); }
+
+void EditPanelModel::ShowSnapshot() {
+  current_ = history_.CurrentBitmap().Clone();
+  ShowCurrent();
+  WriteCache();
+}
+
+void EditPanelModel::FinishEdit() {
+  UpdateUndoRedo();
+  ResetTracks();
+  Changed();
+}
 
 void EditPanelModel::WriteCache() {
   if (!element_) return;
@@ -375,9 +386,7 @@ void EditPanelModel::Rotate(int angle) {
   log_.EndStep();
   IEAddFilter(element_, &record);
   WriteCache();
-  UpdateUndoRedo();
-  ResetTracks();
-  Changed();
+  FinishEdit();
 }
 
 void EditPanelModel::Crop() {
@@ -412,9 +421,7 @@ void EditPanelModel::Crop() {
   ShowCurrent();
   WriteCache();
   EndCropMode();
-  UpdateUndoRedo();
-  ResetTracks();
-  Changed();
+  FinishEdit();
 }
 
 void EditPanelModel::ReplaceColorFilter(std::u16string_view name, BaseElement* element) {
@@ -456,9 +463,7 @@ void EditPanelModel::ColourChanged(int index) {
   WriteCache();
   colourIndex_ = index;
   state_.colourIndex = index;
-  UpdateUndoRedo();
-  ResetTracks();
-  Changed();
+  FinishEdit();
 }
 
 void EditPanelModel::ColourApplyToAll() {
@@ -492,13 +497,9 @@ void EditPanelModel::Undo() {
       }
     }
     log_.EndUndo();
-    current_ = history_.CurrentBitmap().Clone();
-    ShowCurrent();
-    WriteCache();
+    ShowSnapshot();
   }
-  UpdateUndoRedo();
-  ResetTracks();
-  Changed();
+  FinishEdit();
 }
 
 void EditPanelModel::Redo() {
@@ -518,13 +519,9 @@ void EditPanelModel::Redo() {
       }
     }
     log_.EndRedo();
-    current_ = history_.CurrentBitmap().Clone();
-    ShowCurrent();
-    WriteCache();
+    ShowSnapshot();
   }
-  UpdateUndoRedo();
-  ResetTracks();
-  Changed();
+  FinishEdit();
 }
 
 void EditPanelModel::Restore() {
@@ -539,9 +536,7 @@ void EditPanelModel::Restore() {
   colourIndex_ = 0;
   state_.colourIndex = 0;
   log_.ResetLog();
-  UpdateUndoRedo();
-  ResetTracks();
-  Changed();
+  FinishEdit();
 }
 
 void EditPanelModel::ZoomIn() {

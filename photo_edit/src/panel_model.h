@@ -149,6 +149,10 @@ class EditPanelModel {
   std::vector<FilterParam> Filters(BaseElement* element) const;
   int LastFilterIndex() const;
   void ShowCurrent();
+  // The history's current snapshot becomes the current picture, shown and cached.
+  void ShowSnapshot();
+  // Undo and Redo follow the history, the track bars go to 0, the widgets refresh.
+  void FinishEdit();
   void ShowPicture(const Picture& picture, bool refit);
   void WriteCache();
   void ReplaceColorFilter(std::u16string_view name, BaseElement* element);

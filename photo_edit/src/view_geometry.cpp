@@ -24,6 +24,15 @@ Rect Clipped(const Rect& r, const Rect& bounds) {
 
 bool Near(int x, int y, int px, int py) { return std::abs(x - px) < 5 && std::abs(y - py) < 5; }
 
+// Where the picture's edge goes along one dimension: centred without a scroll bar, else kept
+// from leaving a gap at either end.
+int Placed(int edge, int drawn, int visible, bool scrolled) {
+  if (!scrolled) return (visible - drawn) / 2;
+  if (edge > 0) edge = 0;
+  if (edge + drawn < visible) edge = visible - drawn;
+  return edge;
+}
+
 }  // namespace
 
 void ViewGeometry::SetBitmap(int naturalWidth, int naturalHeight, bool fit) {
@@ -90,21 +99,8 @@ void ViewGeometry::Layout(double k) {
   top_ = scaleY(top_);
   if (!selection_.Zero()) selection_ = {scaleX(selection_.left), scaleY(selection_.top), scaleX(selection_.right), scaleY(selection_.bottom)};
 
-  int newLeft = left_;
-  if (!hScroll_.shown) {
-    newLeft = (visibleWidth - drawnWidth_) / 2;
-  } else {
-    if (newLeft > 0) newLeft = 0;
-    if (newLeft + drawnWidth_ < visibleWidth) newLeft = visibleWidth - drawnWidth_;
-  }
-  int newTop = top_;
-  if (!vScroll_.shown) {
-    newTop = (visibleHeight - drawnHeight_) / 2;
-  } else {
-    if (newTop > 0) newTop = 0;
-    if (newTop + drawnHeight_ < visibleHeight) newTop = visibleHeight - drawnHeight_;
-  }
-  MovePicture(newLeft - left_, newTop - top_);
+  MovePicture(Placed(left_, drawnWidth_, visibleWidth, hScroll_.shown) - left_,
+              Placed(top_, drawnHeight_, visibleHeight, vScroll_.shown) - top_);
 
   hScroll_.range = hScroll_.shown ? drawnWidth_ : 0;
   hScroll_.page = hScroll_.shown ? visibleWidth : 0;
