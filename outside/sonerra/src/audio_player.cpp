@@ -34,10 +34,10 @@ using Connection = std::unique_ptr<pa_simple, SimpleDeleter>;
 
 // A playback stream for float samples of the file's format; null when no server answers.
 Connection Connect(const SoundFormat& format) {
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_FLOAT32LE;
-  spec.rate = static_cast<std::uint32_t>(format.sampleRate);
-  spec.channels = static_cast<std::uint8_t>(format.channels);
+  pa_sample_spec samples{};
+  samples.format = PA_SAMPLE_FLOAT32LE;
+  samples.rate = static_cast<std::uint32_t>(format.sampleRate);
+  samples.channels = static_cast<std::uint8_t>(format.channels);
   const std::uint32_t frameBytes = static_cast<std::uint32_t>(format.channels) * sizeof(float);
   pa_buffer_attr buffer{};
   buffer.maxlength = static_cast<std::uint32_t>(-1);
@@ -47,7 +47,7 @@ Connection Connect(const SoundFormat& format) {
   buffer.fragsize = static_cast<std::uint32_t>(-1);
   int error = 0;
   return Connection(
-      pa_simple_new(nullptr, "Tavrino", PA_STREAM_PLAYBACK, nullptr, "Narration", &spec, nullptr, &buffer, &error));
+      pa_simple_new(nullptr, "Tavrino", PA_STREAM_PLAYBACK, nullptr, "Narration", &samples, nullptr, &buffer, &error));
 }
 
 }  // namespace
