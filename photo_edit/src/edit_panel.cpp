@@ -138,6 +138,8 @@ EditPanel::EditPanel(QWidget* parent, std::unique_ptr<PanelDialogs> dialogs, std
 EditPanel::~EditPanel() {
   model_->SetChangeListener({});
   model_->ClearPanel();
+  // The child widgets use the model: they go before it does.
+  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 ButtonShow* EditPanel::MakeButton(const QString& caption, bool wide) {
