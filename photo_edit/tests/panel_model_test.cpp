@@ -48,7 +48,7 @@ class PanelTest : public testing::Test {
     } else if (step == "apply") {
       model_.TrackChanged(Track::kBright, 30);
       model_.TrackChanged(Track::kContrast, -20);
-      model_.TrackChanged(Track::kBlur, 45);
+      model_.TrackChanged(Track::kBlur, 15);  // stored as blur 1
       model_.TrackChanged(Track::kSharpen, 60);
       model_.RunPreview();
       model_.Apply();
