@@ -23,9 +23,9 @@ namespace sonerra {
 namespace {
 
 // The longest piece handed to the server at once, and how far the server's buffer runs ahead
-// of what is heard: a stop drops at most this much sound and takes effect within about a chunk.
+// of what is heard, enough that a busy machine does not starve the sound; a stop flushes it.
 constexpr int kChunkMilliseconds = 50;
-constexpr int kBufferMilliseconds = 100;
+constexpr int kBufferMilliseconds = 250;
 
 struct SimpleDeleter {
   void operator()(pa_simple* connection) const noexcept { pa_simple_free(connection); }

@@ -100,7 +100,8 @@ class AudioPlayerTest : public testing::Test {
       EXPECT_TRUE(notices.WaitForOne(10s)) << "no end notice";
     }
     // The tail of the sound still travelling through the monitor reaches the capture.
-    WaitFor([&] { return std::chrono::steady_clock::now() - started >= 1300ms; }, 5s);
+    const auto ended = std::chrono::steady_clock::now();
+    WaitFor([&] { return std::chrono::steady_clock::now() - ended >= 300ms; }, 5s);
     EXPECT_TRUE(recorder->Stop(SIGINT));
     APClose(player.get());
     platform::ProcessPendingMessages();
