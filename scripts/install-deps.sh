@@ -10,11 +10,13 @@ packages=(
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
-  libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev
+  libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev libpulse-dev
   # the movie player: Qt WebEngine (Ruffle's web build comes through npm at build time)
   qt6-webengine-dev
   # independent checkers used by the tests
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
+  # a private sound server for the sound tests, and window input
+  pulseaudio pulseaudio-utils xdotool
   # the browser the swf-render player runs in
   chromium
   # the X server of window and player tests

@@ -38,6 +38,14 @@ inline constexpr LPARAM MP3N_PROGRESS = 0;  // the percent done in the low word 
 inline constexpr LPARAM MP3N_DONE = 1;      // the MP3 file is complete
 inline constexpr LPARAM MP3N_FAILED = 2;    // the conversion failed or was cancelled; no file made
 
+// The message an audio player posts at the end of playback (APSetCallback names the message; the
+// system passes this one), with APN_PLAY_END in wParam.
+inline constexpr UINT WM_AUDIO_PLAYER_NOTIFY = 1145;
+inline constexpr WPARAM APN_PLAY_END = 100;
+
+// A player of one sound file at a time (see APCreateAudioPlayer).
+class AudioPlayer;
+
 // Results of MixAudioToMp3File.
 enum MixAudioResult : std::int32_t {
   MIX_OK = 0,
@@ -80,5 +88,29 @@ std::int32_t MixAudioToMp3File(const AudioMixItem* const* items, std::int32_t co
 // running when the library is unloaded or the process exits are stopped and waited for.
 std::int32_t AsynWaveToMp3File(const char16_t* wavPath, const char16_t* mp3Path, HWND window, UINT message, std::int32_t reserved1,
                                std::int32_t reserved2, std::int32_t reserved3);
+
+// The audio player: plays MP3 and WAV files through PulseAudio's simple API (PipeWire serves it
+// too) on a worker thread, in chunks of at most 50 ms, so that a stop takes effect at once. A
+// player is used from one thread (the caller's), except that its notice is posted from the worker.
+// A null player makes every function do nothing and return 0.
+
+// A new player without a file; null when memory runs out. Freed with APDestroyAudioPlayer.
+AudioPlayer* APCreateAudioPlayer();
+// Stops playback, closes the file and frees the player.
+void APDestroyAudioPlayer(AudioPlayer* player);
+// Stops playback and opens a file for playing, closing the one open before. Returns 1 when the
+// file is a readable sound and the sound server can be reached; 0 otherwise (nothing open then).
+std::int32_t APOpen(AudioPlayer* player, const char16_t* path);
+// The window and message that the end of a playback is posted to (wParam APN_PLAY_END, lParam
+// 0); a null window posts nothing. Applies to playbacks started afterwards.
+void APSetCallback(AudioPlayer* player, HWND window, UINT message);
+// Plays the open file from `from` to `to` seconds (-1 for the start or the end), after stopping
+// a playback under way. The end of a playback that ran to its end is posted once the sound has
+// left the server's buffer; a stopped playback posts nothing. Without an open file: nothing.
+void APPlay(AudioPlayer* player, double from, double to);
+// Stops playback at once (what is buffered is dropped) and waits for the worker; posts nothing.
+void APStop(AudioPlayer* player);
+// Stops playback and closes the file and the server connection.
+void APClose(AudioPlayer* player);
 
 }  // extern "C"

@@ -1,0 +1,714 @@
+#include "panel_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "image/image.h"
+#include "kinemo/kinemo.h"
+#include "ostrana/ostrana.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/format.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "projara/projara.h"
+#include "sonerra/sonerra.h"
+
+namespace pavenna {
+namespace fs = std::filesystem;
+namespace {
+
+using platform::RoundToInt;
+
+constexpr std::u16string_view kColourNames[kColourCount] = {u"No Effect", u"oldfilm",    u"negative",
+                                                            u"gray",      u"blackwhite", u"whiteblack"};
+constexpr std::u16string_view kNone = u"None";
+constexpr std::u16string_view kAudioCaption = u"Audio record";
+
+std::u16string_view NameOf(const FilterParam& filter) {
+  const auto* end = std::find(std::begin(filter.name), std::end(filter.name), u'\0');
+  return {filter.name, static_cast<std::size_t>(end - filter.name)};
+}
+
+FilterParam MakeFilter(std::u16string_view name, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0) {
+  FilterParam filter{};
+  const std::size_t length = std::min(name.size(), std::size(filter.name) - 1);
+  std::copy_n(name.begin(), length, filter.name);
+  filter.p1 = p1;
+  filter.p2 = p2;
+  filter.p3 = p3;
+  filter.p4 = p4;
+  return filter;
+}
+
+// A colour filter as the element holds it: filter 0 of these names.
+bool IsColourFilterName(std::u16string_view name) {
+  return name == u"oldfilm" || name == u"negative" || name == u"gray" || name == u"blackwhite";
+}
+
+// A colour step's record in the record log ("No Effect" included).
+bool IsColourRecord(const FilterParam& record) {
+  return NameOf(record) == u"No Effect" || IsColourFilterName(NameOf(record));
+}
+
+// The colour box index a filter stands for; 0 for any other name.
+int ColourIndexOf(const FilterParam& filter) {
+  const std::u16string_view name = NameOf(filter);
+  if (name == u"oldfilm") return 1;
+  if (name == u"negative") return 2;
+  if (name == u"gray") return 3;
+  if (name == u"blackwhite") return filter.p1 == 1 ? 4 : 5;
+  return 0;
+}
+
+fs::path PathOf(const char16_t* path) { return platform::ToUtf8(platform::View16(path)); }
+
+ProjectData* DataOf(ProjectFile* file) { return file ? PFGetProjectData(file) : nullptr; }
+
+}  // namespace
+
+std::u16string_view ColourName(int index) { return kColourNames[std::clamp(index, 0, kColourCount - 1)]; }
+
+std::u16string FormatHMS(long long seconds) {
+  seconds = std::max(0LL, seconds);
+  return platform::ToUtf16(platform::FormatC("%02lld:%02lld:%02lld", seconds / 3600, (seconds % 3600) / 60, seconds % 60));
+}
+
+EditPanelModel::EditPanelModel(PanelDialogs& dialogs, NarrationPlayer* player, fs::path cacheFolder, TavConvertBitmapProc convert)
+    : dialogs_(dialogs), player_(player), cache_(std::move(cacheFolder)), history_(convert) {}
+
+EditPanelModel::~EditPanelModel() { StopPlayback(); }
+
+void EditPanelModel::Changed() {
+  if (changed_) changed_();
+}
+
+std::vector<FilterParam> EditPanelModel::Filters(BaseElement* element) const {
+  std::vector<FilterParam> filters(static_cast<std::size_t>(std::max(0, IEGetFilterCount(element))));
+  for (std::size_t i = 0; i < filters.size(); ++i) IEGetFilterParam(element, static_cast<std::int32_t>(i), &filters[i]);
+  return filters;
+}
+
+int EditPanelModel::LastFilterIndex() const { return element_ ? IEGetFilterCount(element_) - 1 : -1; }
+
+bool EditPanelModel::SetProjectFile(ProjectFile* file) {
+  if (!file) return false;
+  projectFile_ = file;
+  return true;
+}
+
+void EditPanelModel::LoadFirstWhenIdle() {
+  if (!projectFile_ || element_) return;
+  if (BaseElement* first = PDGetElement(DataOf(projectFile_), 0, 0)) SetElement(first);
+}
+
+// ---- Loading and unloading.
+
+void EditPanelModel::ShowNothing(BaseElement* element, std::u16string status) {
+  UnloadElement(element_, true);
+  element_ = element;
+  state_.status = std::move(status);
+  Changed();
+}
+
+bool EditPanelModel::SetElement(BaseElement* element) {
+  if (!element || element == element_) return element && HasPicture();
+  StopPlayback();
+  const fs::path photo = PathOf(IEGetFileName(element));
+  std::error_code error;
+  if (photo.empty() || !fs::is_regular_file(photo, error)) {
+    ShowNothing(element, u"The photo file is missing.");
+    QVLog(u"find no file from the element!");
+    return false;
+  }
+  BitmapImage image;
+  if (!image.Load(platform::ToUtf16(photo.string()).c_str())) {
+    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(image.LastError()));
+    return false;
+  }
+  // The working size: at most 720 x 540, keeping the aspect.
+  const int width = image.GetBitmapWidth();
+  const int height = image.GetBitmapHeight();
+  if (width > kWorkWidth || height > kWorkHeight) {
+    int newWidth = 0, newHeight = 0;
+    if (static_cast<double>(width) / height <= 4.0 / 3.0) {
+      newHeight = kWorkHeight;
+      newWidth = std::max(1, RoundToInt(static_cast<double>(width) * kWorkHeight / height));
+    } else {
+      newWidth = kWorkWidth;
+      newHeight = std::max(1, RoundToInt(static_cast<double>(height) * kWorkWidth / width));
+    }
+    image.Resize(newWidth, newHeight);
+  }
+  int size = 0;
+  const std::uint8_t* bmp = image.GetBitmapData(&size);
+  Picture unfiltered;
+  try {
+    if (!bmp || size <= 0) throw imaging::ImageError(image.LastError().empty() ? "no pixels" : image.LastError());
+    unfiltered = PictureFromBmp(std::span(bmp, static_cast<std::size_t>(size)));
+  } catch (const std::exception& failure) {
+    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(failure.what()));
+    return false;
+  }
+
+  UnloadElement(element_, false);
+  element_ = element;
+  state_.status.clear();
+  history_.SetOriginal(unfiltered);
+
+  const std::vector<FilterParam> filters = Filters(element);
+  cachePath_ = cache_.PathFor(photo, filters);
+  Picture picture;
+  bool fromCache = false;
+  if (!filters.empty()) {
+    if (auto cached = cache_.Read(cachePath_)) {
+      picture = std::move(*cached);
+      fromCache = true;
+    }
+  }
+  if (!fromCache) {
+    picture = std::move(unfiltered);
+    for (const FilterParam& filter : filters) history_.ApplyFilter(picture, filter);
+  }
+  colourIndex_ = filters.empty() ? 0 : ColourIndexOf(filters.front());
+  state_.colourIndex = colourIndex_;
+
+  current_ = std::move(picture);
+  history_.ResetHistory();
+  history_.SetHistoryBase(current_);
+  if (!filters.empty() && !fromCache) WriteCache();
+
+  ShowPicture(current_, true);
+  FillMotionBox();
+  log_.ResetLog();
+  RefreshTextOverlay(element_);
+  cropMode_ = false;
+  state_.cropCaption = u"Crop";
+  view_.EndSelection();
+  ResetTracks();
+  EnableControls(true);
+  UpdateUndoRedo();
+  RefreshDubbingInfo();
+  Changed();
+  return true;
+}
+
+bool EditPanelModel::UnloadElement(BaseElement* element, bool deleteCache) {
+  if (!element) return false;
+  if (deleteCache && !platform::View16(IEGetFileName(element)).empty()) {
+    cache_.Remove(cache_.PathFor(PathOf(IEGetFileName(element)), Filters(element)));
+    if (element == element_) cache_.Remove(cachePath_);
+  }
+  if (element != element_) return false;
+  StopPlayback();
+  state_.motionItems.clear();
+  state_.motionIndex = -1;
+  current_ = Picture();
+  shown_ = Picture();
+  ++shownGeneration_;
+  history_.ResetHistory();
+  view_.ClearImage();
+  view_.EndSelection();
+  log_.ResetLog();
+  element_ = nullptr;
+  cachePath_.clear();
+  colourIndex_ = 0;
+  state_.colourIndex = 0;
+  cropMode_ = false;
+  state_.cropCaption = u"Crop";
+  previewPending_ = false;
+  ResetTracks();
+  EnableControls(false);
+  state_.narrationTime = u"00:00:00";
+  state_.status.clear();
+  view_.SetOverlayTexts({});
+  Changed();
+  return true;
+}
+
+void EditPanelModel::ClearPanel() {
+  UnloadElement(element_, false);
+  cache_.RemoveAll();
+}
+
+// ---- Showing.
+
+void EditPanelModel::ShowPicture(const Picture& picture, bool refit) {
+  shown_ = picture.Clone();
+  ++shownGeneration_;
+  if (refit) {
+    // Fitted when larger than the view, else at 100 %; later edits keep the zoom.
+    view_.SetFitMode(true);
+    const bool larger = picture.Width() > view_.Width() || picture.Height() > view_.Height();
+    view_.SetBitmap(picture.Width(), picture.Height(), larger);
+    view_.SetFitMode(false);
+  } else {
+    view_.SetBitmap(picture.Width(), picture.Height(), false);
+  }
+}
+
+void EditPanelModel::ShowCurrent() { ShowPicture(current_, false); }
+
+void EditPanelModel::ShowSnapshot() {
+  current_ = history_.CurrentBitmap().Clone();
+  ShowCurrent();
+  WriteCache();
+}
+
+void EditPanelModel::FinishEdit() {
+  UpdateUndoRedo();
+  ResetTracks();
+  Changed();
+}
+
+void EditPanelModel::WriteCache() {
+  if (!element_) return;
+  const fs::path next = cache_.PathFor(PathOf(IEGetFileName(element_)), Filters(element_));
+  // A failed write is ignored: the edit stands in the element and in the panel.
+  cache_.Write(next, current_, cachePath_);
+  cachePath_ = next;
+}
+
+void EditPanelModel::EndCropMode() {
+  view_.EndSelection();
+  cropMode_ = false;
+  state_.cropCaption = u"Crop";
+}
+
+void EditPanelModel::ResetTracks() {
+  state_.trackPositions.fill(0);
+  state_.apply = false;
+  previewPending_ = false;
+}
+
+void EditPanelModel::UpdateUndoRedo() {
+  state_.undo = HasPicture() && history_.CanUndo();
+  state_.redo = HasPicture() && history_.CanRedo();
+}
+
+void EditPanelModel::EnableControls(bool on) {
+  state_.tracks = state_.rotate = state_.crop = state_.colour = state_.colourAll = on;
+  state_.restore = state_.zoomIn = state_.zoomOut = on;
+  state_.motion = state_.motionAll = state_.randomize = on;
+  state_.apply = false;
+  // Captions and recording open the dialogs that are not part of the panel yet.
+  state_.textSettings = false;
+  state_.record = false;
+  if (!on) {
+    state_.undo = state_.redo = false;
+    state_.play = state_.stop = state_.deleteNarration = false;
+  }
+}
+
+// ---- Track bars.
+
+namespace {
+
+// The records Apply stores for these positions, in the order it stores them.
+std::vector<FilterParam> TrackRecords(const std::array<int, kTrackCount>& positions) {
+  std::vector<FilterParam> records;
+  const int bright = positions[static_cast<int>(Track::kBright)];
+  const int contrast = positions[static_cast<int>(Track::kContrast)];
+  const int blur = positions[static_cast<int>(Track::kBlur)];
+  const int sharpen = positions[static_cast<int>(Track::kSharpen)];
+  if (bright != 0) records.push_back(MakeFilter(u"bright", bright));
+  if (contrast != 0) records.push_back(MakeFilter(u"contrast", contrast));
+  if (blur != 0) records.push_back(MakeFilter(u"blur", blur / 10));
+  if (sharpen != 0) records.push_back(MakeFilter(u"sharpen", sharpen));
+  return records;
+}
+
+}  // namespace
+
+void EditPanelModel::TrackChanged(Track track, int position) {
+  const int index = static_cast<int>(track);
+  if (index < 0 || index >= kTrackCount) return;
+  const bool blurOrSharpen = track == Track::kBlur || track == Track::kSharpen;
+  state_.trackPositions[static_cast<std::size_t>(index)] = std::clamp(position, blurOrSharpen ? 0 : -100, 100);
+  view_.EndSelection();
+  state_.apply = std::any_of(state_.trackPositions.begin(), state_.trackPositions.end(), [](int p) { return p != 0; });
+  previewPending_ = true;
+  Changed();
+}
+
+void EditPanelModel::RunPreview() {
+  if (!previewPending_) return;
+  previewPending_ = false;
+  if (!HasPicture()) return;
+  // Exactly what Apply will store, in its order, so the preview is the movie's picture.
+  const std::vector<FilterParam> records = TrackRecords(state_.trackPositions);
+  if (records.empty()) {
+    ShowCurrent();
+  } else {
+    Picture preview = current_.Clone();
+    for (const FilterParam& record : records) history_.ApplyFilter(preview, record);
+    shown_ = std::move(preview);
+    ++shownGeneration_;
+    view_.SetBitmap(shown_.Width(), shown_.Height(), false);
+  }
+  Changed();
+}
+
+void EditPanelModel::Apply() {
+  EndCropMode();
+  if (!HasPicture()) return;
+  const std::vector<FilterParam> records = TrackRecords(state_.trackPositions);
+  if (records.empty()) return;
+  // The picture shown must be the preview of exactly these positions.
+  previewPending_ = true;
+  RunPreview();
+  log_.BeginStep();
+  for (const FilterParam& record : records) {
+    log_.AddRecord(record);
+    IEAddFilter(element_, &record);
+  }
+  log_.EndStep();
+  current_ = shown_.Clone();
+  WriteCache();
+  ResetTracks();
+  history_.PushHistory(current_);
+  UpdateUndoRedo();
+  Changed();
+}
+
+// ---- Rotation, crop, colour.
+
+void EditPanelModel::Rotate(int angle) {
+  EndCropMode();
+  if (!HasPicture()) return;
+  const FilterParam record = MakeFilter(u"rotate", angle, 1);
+  history_.ApplyFilter(current_, record);
+  ShowCurrent();
+  history_.PushHistory(current_);
+  log_.BeginStep();
+  log_.AddRecord(record);
+  log_.EndStep();
+  IEAddFilter(element_, &record);
+  WriteCache();
+  FinishEdit();
+}
+
+void EditPanelModel::Crop() {
+  if (!HasPicture()) return;
+  if (!cropMode_) {
+    view_.SetSelectionShape(0);
+    view_.BeginSelection();
+    state_.cropCaption = u"Done";
+    cropMode_ = true;
+    ResetTracks();
+    ShowCurrent();
+    Changed();
+    return;
+  }
+  if (!view_.HasSelection()) {
+    EndCropMode();
+    Changed();
+    return;
+  }
+  const Rect selection = view_.GetSelection();
+  const double w = std::max(1, view_.NaturalWidth());
+  const double h = std::max(1, view_.NaturalHeight());
+  const FilterParam record =
+      MakeFilter(u"cutrect", RoundToInt(selection.left * 10000 / w), RoundToInt(selection.top * 10000 / h),
+                 RoundToInt(selection.right * 10000 / w), RoundToInt(selection.bottom * 10000 / h));
+  history_.ApplyFilter(current_, record);
+  history_.PushHistory(current_);
+  log_.BeginStep();
+  log_.AddRecord(record);
+  log_.EndStep();
+  IEAddFilter(element_, &record);
+  ShowCurrent();
+  WriteCache();
+  EndCropMode();
+  FinishEdit();
+}
+
+void EditPanelModel::ReplaceColorFilter(std::u16string_view name, BaseElement* element) {
+  const std::vector<FilterParam> old = Filters(element);
+  const int n = static_cast<int>(old.size());
+  const bool adding = name != u"No Effect";
+  if (adding) {
+    const FilterParam colour = name == u"whiteblack"   ? MakeFilter(u"blackwhite", 0)
+                               : name == u"blackwhite" ? MakeFilter(u"blackwhite", 1)
+                                                       : MakeFilter(name, 0);
+    IEAddFilter(element, &colour);
+  }
+  const bool hadColour = n > 0 && IsColourFilterName(NameOf(old.front()));
+  for (int i = hadColour ? 1 : 0; i < n; ++i) IEAddFilter(element, &old[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < n; ++i) IEDeleteFilterByIndex(element, 0);
+}
+
+void EditPanelModel::RebuildFromOriginal() {
+  Picture picture = history_.GetOriginal().Clone();
+  for (const FilterParam& filter : Filters(element_)) history_.ApplyFilter(picture, filter);
+  current_ = std::move(picture);
+}
+
+void EditPanelModel::ColourChanged(int index) {
+  if (!HasPicture() || index < 0 || index >= kColourCount || index == colourIndex_) {
+    Changed();  // the box shows the colour in force again
+    return;
+  }
+  view_.EndSelection();
+  FilterParam record = index == 4 ? MakeFilter(u"blackwhite", 1) : index == 5 ? MakeFilter(u"blackwhite", 0) : MakeFilter(ColourName(index));
+  record.p4 = colourIndex_;
+  log_.BeginStep();
+  log_.AddRecord(record);
+  log_.EndStep();
+  ReplaceColorFilter(ColourName(index), element_);
+  RebuildFromOriginal();
+  history_.PushHistory(current_);
+  ShowCurrent();
+  WriteCache();
+  colourIndex_ = index;
+  state_.colourIndex = index;
+  FinishEdit();
+}
+
+void EditPanelModel::ColourApplyToAll() {
+  ProjectData* data = DataOf(projectFile_);
+  if (!data) return;
+  view_.EndSelection();
+  const int count = PDGetElementCount(data, 0);
+  for (int i = 0; i < count; ++i) {
+    BaseElement* element = PDGetElement(data, 0, i);
+    if (element && element != element_) ReplaceColorFilter(ColourName(colourIndex_), element);
+  }
+  cache_.RemoveAll();
+  Changed();
+}
+
+// ---- History.
+
+void EditPanelModel::Undo() {
+  EndCropMode();
+  if (HasPicture() && history_.CanUndo()) {
+    history_.StepBack();
+    log_.BeginUndo();
+    FilterParam record{};
+    while (log_.PopRecord(record)) {
+      if (IsColourRecord(record)) {
+        colourIndex_ = std::clamp(record.p4, 0, kColourCount - 1);
+        state_.colourIndex = colourIndex_;
+        ReplaceColorFilter(ColourName(colourIndex_), element_);
+      } else {
+        IEDeleteFilterByIndex(element_, LastFilterIndex());
+      }
+    }
+    log_.EndUndo();
+    ShowSnapshot();
+  }
+  FinishEdit();
+}
+
+void EditPanelModel::Redo() {
+  EndCropMode();
+  if (HasPicture() && history_.CanRedo()) {
+    history_.StepForward();
+    log_.BeginRedo();
+    FilterParam record{};
+    while (log_.PopRecord(record)) {
+      if (IsColourRecord(record)) {
+        const int index = NameOf(record) == u"No Effect" ? 0 : ColourIndexOf(record);
+        ReplaceColorFilter(ColourName(index), element_);
+        colourIndex_ = index;
+        state_.colourIndex = index;
+      } else {
+        IEAddFilter(element_, &record);
+      }
+    }
+    log_.EndRedo();
+    ShowSnapshot();
+  }
+  FinishEdit();
+}
+
+void EditPanelModel::Restore() {
+  if (!HasPicture()) return;
+  EndCropMode();
+  history_.ResetHistory();
+  IEDeleteFilterByIndex(element_, -1);
+  current_ = history_.GetOriginal().Clone();
+  ShowPicture(current_, true);
+  cache_.Remove(cachePath_);
+  cachePath_ = cache_.PathFor(PathOf(IEGetFileName(element_)), {});
+  colourIndex_ = 0;
+  state_.colourIndex = 0;
+  log_.ResetLog();
+  FinishEdit();
+}
+
+void EditPanelModel::ZoomIn() {
+  if (!HasPicture()) return;
+  view_.SetZoom(view_.GetZoom() + 10);
+  Changed();
+}
+
+void EditPanelModel::ZoomOut() {
+  if (!HasPicture() || view_.GetZoom() < 11) return;
+  view_.SetZoom(view_.GetZoom() - 10);
+  Changed();
+}
+
+// ---- Motion effect.
+
+void EditPanelModel::FillMotionBox() {
+  state_.motionItems.assign(1, std::u16string(kNone));
+  const std::int32_t count = GetKinemoCount();
+  for (std::int32_t i = 0; i < count; ++i) {
+    TKinemoForUI data{};
+    if (GetKinemoData(i, &data)) state_.motionItems.emplace_back(platform::View16(data.Name));
+  }
+  SelectCurrentMotion();
+}
+
+void EditPanelModel::SelectCurrentMotion() {
+  const std::u16string_view effect = platform::View16(IEGetEffect(element_));
+  state_.motionIndex = 0;
+  for (std::size_t i = 1; i < state_.motionItems.size(); ++i) {
+    if (state_.motionItems[i] == effect) state_.motionIndex = static_cast<int>(i);
+  }
+}
+
+void EditPanelModel::MotionChanged(int index) {
+  if (!element_ || index < 0 || index >= static_cast<int>(state_.motionItems.size())) return;
+  state_.motionIndex = index;
+  const std::u16string name = index == 0 ? std::u16string() : state_.motionItems[static_cast<std::size_t>(index)].substr(0, 63);
+  IESetEffect(element_, name.c_str(), name.c_str());
+  Changed();
+}
+
+void EditPanelModel::MotionApplyToAll() {
+  ProjectData* data = DataOf(projectFile_);
+  if (!data || state_.motionItems.empty() || state_.motionIndex < 0) return;
+  const std::u16string name =
+      state_.motionIndex == 0 ? std::u16string() : state_.motionItems[static_cast<std::size_t>(state_.motionIndex)].substr(0, 63);
+  const int count = PDGetElementCount(data, 0);
+  for (int i = 0; i < count; ++i) IESetEffect(PDGetElement(data, 0, i), name.c_str(), name.c_str());
+  SelectCurrentMotion();
+  Changed();
+}
+
+void EditPanelModel::Randomize() {
+  ProjectData* data = DataOf(projectFile_);
+  if (!data || state_.motionItems.empty()) return;
+  const std::int32_t effects = GetKinemoCount();
+  if (effects <= 0) return;
+  std::mt19937 random(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  // Every effect of the list may be drawn.
+  std::uniform_int_distribution<std::int32_t> draw(0, effects - 1);
+  const int count = PDGetElementCount(data, 0);
+  for (int i = 0; i < count; ++i) {
+    TKinemoForUI effect{};
+    if (!GetKinemoData(draw(random), &effect)) continue;
+    IESetEffect(PDGetElement(data, 0, i), effect.Name, effect.Name);
+  }
+  SelectCurrentMotion();
+  Changed();
+}
+
+// ---- Captions.
+
+void EditPanelModel::RefreshTextOverlay(BaseElement* element) {
+  if (!element || element != element_) return;
+  EffectTextParam overlay;
+  const int count = std::min(IEGetInterestTextCount(element), EffectTextParam::kMaxItems);
+  for (int i = 0; i < count; ++i) {
+    TextItem text{};
+    if (!IEGetInterestTextItem(element, i, &text)) continue;
+    EffectTextItem& item = overlay.items[static_cast<std::size_t>(overlay.count++)];
+    item.fontName = platform::View16(text.font_name);
+    item.text = platform::View16(text.text);
+    item.colour = static_cast<std::uint32_t>(text.font_color) & 0x00FFFFFFu;
+    item.fontSize = text.font_size;
+    item.x = text.area[0];
+    item.y = text.area[1];
+    item.bold = (text.style & kTextBold) != 0;
+    item.italic = (text.style & kTextItalic) != 0;
+  }
+  view_.SetOverlayTexts(overlay);
+  Changed();
+}
+
+// ---- Narration.
+
+void EditPanelModel::StopPlayback() {
+  if (!playing_) return;
+  if (player_) {
+    player_->Stop();
+    player_->Close();
+  }
+  playing_ = false;
+}
+
+void EditPanelModel::RefreshDubbingInfo() {
+  if (!element_) return;
+  StopPlayback();
+  AudioItem narration{};
+  const bool has = IEGetDubbing(element_, &narration) != 0;
+  narrationSeconds_ = has ? RoundToInt(narration.length) : 0;
+  state_.narrationTime = has ? FormatHMS(narrationSeconds_) : u"00:00:00";
+  state_.play = has && player_ != nullptr;
+  state_.deleteNarration = has;
+  state_.stop = false;
+  Changed();
+}
+
+void EditPanelModel::PlayNarration() {
+  if (!element_ || !player_) return;
+  AudioItem narration{};
+  if (!IEGetDubbing(element_, &narration)) return;
+  fs::path source;
+  try {
+    if (narration.data && narration.data_size > 0) {
+      const fs::path folder = platform::PrivateTempDir() / "TVRTmp";
+      fs::create_directories(folder);
+      source = folder / "~TVRtemp.mp3";
+      platform::SaveFile file(source, platform::SaveFile::Sync::No);
+      if (!file.Write(std::as_bytes(std::span(narration.data, static_cast<std::size_t>(narration.data_size)))) ||
+          !file.Commit()) {
+        source.clear();
+      }
+    } else {
+      source = PathOf(narration.filename);
+    }
+  } catch (const std::exception&) {
+    source.clear();
+  }
+  if (source.empty() || !player_->Open(source)) {
+    dialogs_.Show(u"Error writing to the disk, failed to display the audio.", kAudioCaption, PanelDialogs::Icon::kError);
+    return;
+  }
+  player_->SetCallback(notifyWindow_, WM_AUDIO_PLAYER_NOTIFY);
+  player_->Play(0.0, -1.0);
+  playing_ = true;
+  state_.play = state_.record = state_.deleteNarration = false;
+  state_.stop = true;
+  Changed();
+}
+
+void EditPanelModel::StopNarration() {
+  if (player_) {
+    player_->Stop();
+    player_->Close();
+  }
+  playing_ = false;
+  if (!element_) return;
+  state_.play = state_.deleteNarration = IEGetDubbing(element_, nullptr) != 0;
+  state_.stop = false;
+  Changed();
+}
+
+void EditPanelModel::DeleteNarration() {
+  if (!element_) return;
+  if (!dialogs_.AskYesNo(u"Are you sure to delete the recorded audio? This operation can't be recalled!", kAudioCaption,
+                         PanelDialogs::Icon::kWarning)) {
+    return;
+  }
+  StopPlayback();
+  IESetDubbing(element_, nullptr);
+  RefreshDubbingInfo();
+}
+
+}  // namespace pavenna

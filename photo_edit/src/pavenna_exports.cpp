@@ -1,0 +1,78 @@
+// The six exports over the one panel of the process.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "edit_panel.h"
+#include "ostrana/ostrana.h"
+#include "pavenna/pavenna.h"
+#include "platform/format.h"
+#include "platform/qt/widget_window.h"
+
+namespace {
+
+QPointer<pavenna::EditPanel>& ThePanel() {
+  static QPointer<pavenna::EditPanel> panel;
+  return panel;
+}
+
+template <typename Result, typename Call>
+Result Guard(const char* function, Result fallback, Call&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception& error) {
+    QVLog(platform::Format16(512, u"Pavenna: %hs failed: %hs", function, error.what()).c_str());
+  } catch (...) {
+    QVLog(platform::Format16(512, u"Pavenna: %hs failed", function).c_str());
+  }
+  return fallback;
+}
+
+}  // namespace
+
+extern "C" {
+
+HWND TECreateForm(HWND, HWND parent, int left, int top, int width, int height) {
+  return Guard("TECreateForm", static_cast<HWND>(nullptr), [&]() -> HWND {
+    if (ThePanel()) return ThePanel()->Window();
+    auto* panel = new pavenna::EditPanel(platform::WidgetOfWindow(parent));
+    panel->hide();
+    panel->setGeometry(left, top, width, height);
+    panel->show();
+    ThePanel() = panel;
+    return panel->Window();
+  });
+}
+
+bool TEDestroyForm(HWND window) {
+  return Guard("TEDestroyForm", false, [&] {
+    pavenna::EditPanel* panel = ThePanel();
+    if (!panel) return false;
+    panel->Model().ClearPanel();
+    if (window != panel->Window()) return false;
+    ThePanel() = nullptr;
+    delete panel;
+    return true;
+  });
+}
+
+bool TESetElement(BaseElement* element) {
+  return Guard("TESetElement", false, [&] { return ThePanel() && ThePanel()->Model().SetElement(element); });
+}
+
+bool TESetProjectFile(ProjectFile* file) {
+  return Guard("TESetProjectFile", false, [&] { return ThePanel() && ThePanel()->Model().SetProjectFile(file); });
+}
+
+bool TEDelElement(BaseElement* element) {
+  return Guard("TEDelElement", false, [&] { return ThePanel() && ThePanel()->Model().UnloadElement(element, true); });
+}
+
+void TEClear() {
+  Guard("TEClear", 0, [&] {
+    if (ThePanel()) ThePanel()->Model().ClearPanel();
+    return 0;
+  });
+}
+
+}  // extern "C"
