@@ -86,12 +86,6 @@ bool TFlash::LoadProject() {
   if (!ReadSettings() || !ReadLayers()) return false;
   MakeExportFolder();
   if (!ReadTemplate() || !CheckSizes()) return false;
-  if (ElementCounts[0] == 0) {
-    ReportFailure(u"FE_NOIMAGEERR", {}, EXPORT_ERR_NO_IMAGE);
-    return false;
-  }
-  HasMusic = PDGetBkgndMusicCount(PFEGetProjectData(ExportCopy)) >= 1;
-  MusicSeconds = HasMusic ? PFEGetLength(ExportCopy) + kMusicOverrun + (HasTemplate ? kMusicOverrun : 0.0) : -1.0;
   // The timing is checked before the long pre-processing, so a show that cannot be made fails at once.
   if (!PlanTimings() || !PreProcess()) return false;
   FillPhotoTable();
@@ -170,6 +164,10 @@ bool TFlash::CheckSizes() {
 
 bool TFlash::PlanTimings() {
   const int count = ElementCounts[0];
+  if (count == 0) {
+    ReportFailure(u"FE_NOIMAGEERR", {}, EXPORT_ERR_NO_IMAGE);
+    return false;
+  }
   std::vector<ElementTimes> times(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     BaseElement* element = PFEGetElement(ExportCopy, 0, i);
@@ -198,6 +196,8 @@ bool TFlash::PlanTimings() {
 }
 
 bool TFlash::PreProcess() {
+  HasMusic = PDGetBkgndMusicCount(PFEGetProjectData(ExportCopy)) >= 1;
+  MusicSeconds = HasMusic ? PFEGetLength(ExportCopy) + kMusicOverrun + (HasTemplate ? kMusicOverrun : 0.0) : -1.0;
   PFESetCallbackHandle(ExportCopy, &TFlash::PreprocessCallback, this);
   if (!control_.EnterPreprocess()) return false;
   const std::int32_t prepared =

@@ -106,6 +106,17 @@ class TFlash {
   // the job log. Runs once; later calls do nothing.
   void Cleanup() noexcept;
 
+  // --- The parts of step 2, in the order LoadProject runs them (tests run them one by one);
+  // each reports its failure and answers false.
+  bool ReadSettings();
+  bool ReadLayers();
+  void MakeExportFolder();
+  bool ReadTemplate();
+  bool CheckSizes();
+  bool PlanTimings();  // layer 0 holds photos; their times and start frames fit a movie
+  bool PreProcess();   // the music's length, then the pictures and music prepared (a stop ends it)
+  void FillPhotoTable();  // pictures, transitions, motion effects and descriptions
+
   // --- Shared with the steps.
 
   // Round(FrameRate x seconds), halves to even; 0 becomes 1.
@@ -151,15 +162,6 @@ class TFlash {
   StartFrameTable StartFrames{};
 
  private:
-  // Step 2.
-  bool ReadSettings();
-  bool ReadLayers();
-  void MakeExportFolder();
-  bool ReadTemplate();
-  bool CheckSizes();
-  bool PlanTimings();
-  bool PreProcess();
-  void FillPhotoTable();
   static void PreprocessCallback(void* job, std::int32_t kind, std::int32_t value, std::int32_t reserved);
   void OnPreprocess(std::int32_t kind, std::int32_t value);
 
