@@ -34,6 +34,11 @@ bool ForEachIndex(std::size_t count, unsigned workers, const std::function<bool(
 // ImageMagick shrinking source to fit width x height, with its JPEG size hint.
 bool ImageMagickShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
 
+// The least a JPEG photo's shrinking can cost: libjpeg-turbo decodes source at the smallest of its
+// fast DCT scales whose output still covers width x height and encodes that picture again at
+// quality 90 (no resampling, no filter).
+bool JpegTurboShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
+
 // A folder of count photos (12 megapixels unless told) made on all cores, removed with the object.
 class BenchPhotos {
  public:
