@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/jpeg_errors.h"
+#include "platform/numbers.h"
 
 extern char** environ;
 
@@ -35,6 +37,22 @@ bool Run(std::vector<std::string> arguments) {
 const char* ConvertProgram() {
   const char* program = std::getenv("TAVRINO_BENCH_CONVERT");
   return program && *program ? program : "convert";
+}
+
+std::size_t TakePhotoCount(int& argc, char** argv, std::size_t defaultCount) {
+  std::size_t count = defaultCount;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    constexpr std::string_view kOption = "--photos=";
+    if (std::string_view(argv[i]).starts_with(kOption)) {
+      const auto value = platform::ParseInt(argv[i] + kOption.size());
+      if (value && *value > 0) count = static_cast<std::size_t>(*value);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return count;
 }
 
 unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }

@@ -24,6 +24,10 @@ bool Run(std::vector<std::string> arguments);
 
 const char* ConvertProgram();
 
+// Takes the option --photos=N out of the arguments (before Google Benchmark reads them) and
+// answers N, or defaultCount without a valid option.
+std::size_t TakePhotoCount(int& argc, char** argv, std::size_t defaultCount);
+
 // The machine's cores (at least 1).
 unsigned Cores();
 

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -109,6 +108,14 @@ double PeakMemoryMegabytes() {
   return 0;
 }
 
+// Before a measured run: the photos in the page cache, the peak memory counted afresh.
+void PrepareRun(benchmark::State& state) {
+  state.PauseTiming();
+  WarmPageCache();
+  ResetPeakMemory();
+  state.ResumeTiming();
+}
+
 void SetCounters(benchmark::State& state, double peak) {
   state.counters["peak_rss_MB"] = peak;
   state.counters["per_photo"] = benchmark::Counter(static_cast<double>(TestPhotos().Files().size()),
@@ -118,10 +125,7 @@ void SetCounters(benchmark::State& state, double peak) {
 void ExportJob(benchmark::State& state, ProjectFile* show) {
   double peak = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    WarmPageCache();
-    ResetPeakMemory();
-    state.ResumeTiming();
+    PrepareRun(state);
     int terminal = -1;
     HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM code, LPARAM) -> LRESULT {
       if (message == WM_EXPORT_NOTIFY && code != EXPORT_PROGRESS) terminal = static_cast<int>(code);
@@ -148,10 +152,7 @@ void Floor(benchmark::State& state) {
   const unsigned workers = std::min(bench::Cores(), kMostWorkers);
   double peak = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    WarmPageCache();
-    ResetPeakMemory();
-    state.ResumeTiming();
+    PrepareRun(state);
     const bool done = bench::ForEachIndex(files.size(), workers, [&](std::size_t i) {
       return bench::JpegTurboShrink(files[i], TestPhotos().Folder() / ("floor" + std::to_string(i) + ".jpg"),
                                     static_cast<int>(bench::kBoxWidth * 1.2), static_cast<int>(bench::kBoxHeight * 1.2));
@@ -162,27 +163,10 @@ void Floor(benchmark::State& state) {
   SetCounters(state, peak);
 }
 
-// Takes --photos=N out of the arguments.
-std::size_t PhotoCount(int& argc, char** argv) {
-  std::size_t count = kDefaultPhotoCount;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    constexpr const char* kOption = "--photos=";
-    if (std::strncmp(argv[i], kOption, std::strlen(kOption)) == 0) {
-      const auto value = platform::ParseInt(argv[i] + std::strlen(kOption));
-      if (value && *value > 0) count = static_cast<std::size_t>(*value);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  return count;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t count = PhotoCount(argc, argv);
+  const std::size_t count = bench::TakePhotoCount(argc, argv, kDefaultPhotoCount);
   benchmark::Initialize(&argc, argv);
   MLInit(u"Language");
   MLLoadLanguageResByName(u"English");

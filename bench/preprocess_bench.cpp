@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,27 +78,10 @@ void ImageMagick(benchmark::State& state, unsigned workers) {
   SetPerPhoto(state);
 }
 
-// Takes --photos=N out of the arguments.
-std::size_t PhotoCount(int& argc, char** argv) {
-  std::size_t count = kDefaultPhotoCount;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    constexpr const char* kOption = "--photos=";
-    if (std::strncmp(argv[i], kOption, std::strlen(kOption)) == 0) {
-      const auto value = platform::ParseInt(argv[i] + std::strlen(kOption));
-      if (value && *value > 0) count = static_cast<std::size_t>(*value);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  return count;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t count = PhotoCount(argc, argv);
+  const std::size_t count = bench::TakePhotoCount(argc, argv, kDefaultPhotoCount);
   benchmark::Initialize(&argc, argv);
   std::fprintf(stderr, "Making %zu photos of 4000 x 3000...\n", count);
   if (!TestPhotos().Make(count, "preprocess_bench")) return 1;

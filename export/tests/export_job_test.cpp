@@ -182,21 +182,14 @@ TEST_F(ExportJobTest, ARefusedCopyIsDestroyedOnce) {
 TEST_F(ExportJobTest, TheFlatInterfaceEndsWithoutAFinalMovieYet) {
   TestShow show;
   show.AddPhoto(SolidPhoto("red"), 0, 4);
-  std::vector<Message> messages;
-  HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM code, LPARAM value) -> LRESULT {
-    messages.push_back({message, code, value});
-    return 0;
-  });
-  TBildexThread* job = ExportPrjDataToFlash(show.Project(), window, TExportOptions{});
+  MessageRecorder recorder;
+  TBildexThread* job = ExportPrjDataToFlash(show.Project(), recorder.Window(), TExportOptions{});
   ASSERT_NE(job, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((messages.empty() || !IsTerminal(messages.back())) && std::chrono::steady_clock::now() < deadline) {
-    platform::WaitMessage(std::chrono::milliseconds(50));
-    platform::ProcessPendingMessages();
-  }
+  recorder.WaitForTerminal();
   StopExport(job);  // after the terminal message: nothing
   DestroyExportThread(job);
   platform::ProcessPendingMessages();
+  const std::vector<Message>& messages = recorder.messages;
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), ExportError(EXPORT_ERR_OTHER)) << Describe(messages);
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(), IsTerminal), 1);
@@ -204,7 +197,6 @@ TEST_F(ExportJobTest, TheFlatInterfaceEndsWithoutAFinalMovieYet) {
   // Null handles do nothing.
   StopExport(nullptr);
   DestroyExportThread(nullptr);
-  platform::DestroyWindow(window);
 }
 
 TEST_F(ExportJobTest, StopsTakeEffectUntilThePreprocessingHasReturned) {
@@ -253,20 +245,15 @@ TEST_F(ExportJobTest, StopsTakeEffectUntilThePreprocessingHasReturned) {
 TEST_F(ExportJobTest, AStopBeforeTheJobGetsGoingEndsIt) {
   TestShow show;
   show.AddPhoto(SolidPhoto("red"), 0, 4);
-  std::vector<Message> messages;
-  HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM code, LPARAM value) -> LRESULT {
-    messages.push_back({message, code, value});
-    return 0;
-  });
+  MessageRecorder recorder;
   int finalSteps = 0;
-  auto job = bildex::StartExport(show.Project(), window, {}, Succeeding(&finalSteps));
+  auto job = bildex::StartExport(show.Project(), recorder.Window(), {}, Succeeding(&finalSteps));
   StopExport(job.get());
   StopExport(job.get());
   job.reset();
   platform::ProcessPendingMessages();
-  EXPECT_EQ(messages, std::vector<Message>{kStopped}) << Describe(messages);
+  EXPECT_EQ(recorder.messages, std::vector<Message>{kStopped}) << Describe(recorder.messages);
   EXPECT_EQ(finalSteps, 0);
-  platform::DestroyWindow(window);
 }
 
 TEST_F(ExportJobTest, ProgressIsPostedOnlyWhenItChanges) {
@@ -319,17 +306,13 @@ TEST_F(ExportJobTest, JobsStoppedAtRandomMomentsEndOnce) {
   std::map<std::string, int> outcomes;
   constexpr int kJobs = 500;
   for (int i = 0; i < kJobs; ++i) {
-    std::vector<Message> messages;
-    HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM code, LPARAM value) -> LRESULT {
-      messages.push_back({message, code, value});
-      return 0;
-    });
-    auto job = bildex::StartExport(shows[i % 3], window, {}, Succeeding());
+    MessageRecorder recorder;
+    auto job = bildex::StartExport(shows[i % 3], recorder.Window(), {}, Succeeding());
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
     StopExport(job.get());
     job.reset();
     platform::ProcessPendingMessages();
-    platform::DestroyWindow(window);
+    const std::vector<Message>& messages = recorder.messages;
     ASSERT_FALSE(messages.empty()) << "job " << i;
     ASSERT_EQ(std::count_if(messages.begin(), messages.end(), IsTerminal), 1) << "job " << i << ": " << Describe(messages);
     ASSERT_TRUE(IsTerminal(messages.back())) << "job " << i << ": " << Describe(messages);

@@ -45,31 +45,38 @@ std::vector<LPARAM> JobRecord::Values(UINT message, WPARAM code) const {
   return values;
 }
 
-JobRecord RunJob(ProjectData* project, bildex::TJobParts parts, TExportOptions options,
-                 const std::function<void(TBildexThread* job, const Message& message)>& react) {
-  JobRecord record;
-  TBildexThread* job = nullptr;
-  HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM code, LPARAM value) -> LRESULT {
-    if (message != WM_EXPORT_NOTIFY && message != WM_PREPROCESS_NOTIFY) return 0;
-    const Message received{message, code, value};
-    record.messages.push_back(received);
-    if (IsTerminal(received)) record.terminalArrived = true;
-    if (react) react(job, received);
-    return 0;
-  });
-  std::unique_ptr<TBildexThread> handle = bildex::StartExport(project, window, options, std::move(parts));
-  job = handle.get();
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (!record.terminalArrived && Clock::now() < deadline) {
+MessageRecorder::MessageRecorder()
+    : window_(platform::CreateMessageWindow([this](HWND, UINT message, WPARAM code, LPARAM value) -> LRESULT {
+        if (message != WM_EXPORT_NOTIFY && message != WM_PREPROCESS_NOTIFY) return 0;
+        messages.push_back({message, code, value});
+        if (react) react(messages.back());
+        return 0;
+      })) {}
+
+MessageRecorder::~MessageRecorder() { platform::DestroyWindow(window_); }
+
+bool MessageRecorder::TerminalArrived() const { return std::any_of(messages.begin(), messages.end(), IsTerminal); }
+
+void MessageRecorder::WaitForTerminal(std::chrono::seconds deadline) {
+  const auto end = Clock::now() + deadline;
+  while (!TerminalArrived() && Clock::now() < end) {
     platform::WaitMessage(std::chrono::milliseconds(50));
     platform::ProcessPendingMessages();
   }
+}
+
+JobRecord RunJob(ProjectData* project, bildex::TJobParts parts, TExportOptions options,
+                 const std::function<void(TBildexThread* job, const Message& message)>& react) {
+  MessageRecorder recorder;
+  std::unique_ptr<TBildexThread> job = bildex::StartExport(project, recorder.Window(), options, std::move(parts));
+  if (react) recorder.react = [&](const Message& message) { react(job.get(), message); };
+  recorder.WaitForTerminal();
+  JobRecord record;
   const auto destroyStart = Clock::now();
-  handle.reset();
+  job.reset();
   record.destroyTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyStart);
-  job = nullptr;
   platform::ProcessPendingMessages();
-  platform::DestroyWindow(window);
+  record.messages = std::move(recorder.messages);
   return record;
 }
 

@@ -31,10 +31,30 @@ inline const Message kStopped{WM_EXPORT_NOTIFY, EXPORT_STOPPED, 0};
 inline Message ExportError(int detail) { return {WM_EXPORT_NOTIFY, EXPORT_ERROR, detail}; }
 inline Message PreprocessError(int detail) { return {WM_PREPROCESS_NOTIFY, PREPROCESS_ERROR, detail}; }
 
+// A window on the calling thread that records the export messages it receives; react runs inside
+// each delivery.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+  HWND Window() const { return window_; }
+  bool TerminalArrived() const;
+  // Delivers messages until a terminal one has arrived or the deadline has passed.
+  void WaitForTerminal(std::chrono::seconds deadline = std::chrono::seconds(60));
+
+  std::vector<Message> messages;
+  std::function<void(const Message&)> react;
+
+ private:
+  HWND window_;
+};
+
 // What a job posted, in order, and how long its end took.
 struct JobRecord {
   std::vector<Message> messages;
-  bool terminalArrived = false;  // before the deadline
   std::chrono::milliseconds destroyTime{0};  // DestroyExportThread after the terminal message
   int TerminalCount() const;
   // The terminal message when there is exactly one and nothing came after it; else an empty one.

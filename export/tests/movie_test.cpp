@@ -331,8 +331,8 @@ TEST_F(MovieTest, NarrationBytesCaptionsAndUnknownEffects) {
   unknown.duration = 1.0;
   PDSetElementTransParam(show.Project(), second, &unknown);
 
-  HWND window = platform::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-  bildex::JobControl control(window);
+  MessageRecorder recorder;
+  bildex::JobControl control(recorder.Window());
   bildex::TJobParts parts;
   bildex::TFlash job(control, parts);
   ASSERT_TRUE(job.Init(show.Project(), {}));
@@ -348,7 +348,6 @@ TEST_F(MovieTest, NarrationBytesCaptionsAndUnknownEffects) {
   const auto startFrames = job.StartFrames;
   job.Cleanup();
   EXPECT_FALSE(fs::exists(job.JobFolder));
-  platform::DestroyWindow(window);
 
   swf_test::ExpectSwfparserAccepts(output / "TVR_TmpImgF.swf");
   const MovieTimelines movie = swf_test::ReadTimelines(ReadBytes(output / "TVR_TmpImgF.swf"));
