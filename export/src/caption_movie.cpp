@@ -2,6 +2,8 @@
 // area line by line, faded in and out by Glyphra over the photo's whole length (its transition
 // and the time it stands alone), so the caption movie runs in step with the picture movie.
 
+#include <cstdlib>
+
 #include "description_lines.h"
 #include "flash_job.h"
 #include "platform/numbers.h"

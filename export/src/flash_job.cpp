@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 
 // The highest frame rate a movie header holds (8.8 fixed point).
 constexpr int kMostFrameRate = 255;
-// Pictures come back from the pre-processing this much larger than the picture area, so that
-// motion effects can move them.
-constexpr double kPictureMargin = 1.2;
 // Added to the show's length for the music: the music runs on under the closing page.
 constexpr double kMusicOverrun = 15.0;
 

@@ -45,6 +45,10 @@ namespace bildex {
 
 class TFlash;
 
+// Pictures come back from the pre-processing this much larger than the picture area, so that
+// motion effects can move them; a photo standing still is shown at its inverse.
+inline constexpr double kPictureMargin = 1.2;
+
 // Step 5 of the job, the final movie. The job is given one when it starts; until the final
 // movie is built here, the one ExportPrjDataToFlash uses reports that it is missing.
 class TFinalMovieStep {

@@ -28,8 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The pictures are this much larger than the picture area (see the pre-processing).
-constexpr float kStillScale = 1.0f / 1.2f;
+constexpr float kStillScale = static_cast<float>(1.0 / kPictureMargin);
 // Depths above a photo's base depth.
 constexpr int kStillOffset = 1;
 constexpr int kCaptionOffset = 5;     // + the caption's number from 1
@@ -65,27 +64,31 @@ void AddGuideScript(swf::TFlashActionScript& script, int index, int count) {
 }  // namespace
 
 bool TFlash::BuildImageMovie() {
-  auto movie = std::make_unique<swf::TFlashMovie>(0, 0, PhotoAreaWidth * 20, PhotoAreaHeight * 20,
-                                                  static_cast<float>(FrameRate), false);
-  movie->SetCompressed(false);
-  movie->GetBackgroundColor().SetRGB({255, 255, 255});
-  movie->SetUsePixels(true);
-  movie->SetVersion(6);
+  // The photo views point into the movie, which ends with this step, however it ends.
+  struct ForgetViews {
+    TFlash& job;
+    ~ForgetViews() {
+      std::fill(job.PhotoShapes.begin(), job.PhotoShapes.end(), nullptr);
+      std::fill(job.PhotoImages.begin(), job.PhotoImages.end(), nullptr);
+    }
+  } forgetViews{*this};
+  swf::TFlashMovie movie(0, 0, PhotoAreaWidth * 20, PhotoAreaHeight * 20, static_cast<float>(FrameRate), false);
+  movie.SetCompressed(false);
+  movie.GetBackgroundColor().SetRGB({255, 255, 255});
+  movie.SetUsePixels(true);
+  movie.SetVersion(6);
   int outgoing = -1;  // the photo put into the movie last
   for (int i = 0; i < static_cast<int>(Photos.size()); ++i) {
     if (Photos[i].FileName.empty()) continue;
-    if (!AddPhotoImage(*movie, i) || !AddTransition(*movie, i, outgoing) || !AddPhotoShow(*movie, i)) return false;
+    if (!AddPhotoImage(movie, i) || !AddTransition(movie, i, outgoing) || !AddPhotoShow(movie, i)) return false;
     outgoing = i;
   }
-  movie->GetFrameActions().Stop();
-  movie->ShowFrame();
+  movie.GetFrameActions().Stop();
+  movie.ShowFrame();
   ProgressPhase = 1;
-  movie->OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { OnMovieProgress(percent); };
-  movie->BuildBody();
-  movie->SaveToFile(TemporaryPath("TVR_TmpImgF.swf"));
-  // The photo views point into the movie, which ends here.
-  std::fill(PhotoShapes.begin(), PhotoShapes.end(), nullptr);
-  std::fill(PhotoImages.begin(), PhotoImages.end(), nullptr);
+  movie.OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { OnMovieProgress(percent); };
+  movie.BuildBody();
+  movie.SaveToFile(TemporaryPath("TVR_TmpImgF.swf"));
   return true;
 }
 
