@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "polylingo/polylingo.h"
 #include "sound_files.h"
+#include "test_support.h"
 
 namespace bildex_test {
 
@@ -95,13 +96,8 @@ bildex::TJobParts KeepingParts(const fs::path& folder) {
 }
 
 fs::path OutputFolder(const std::string& name) {
-  if (const char* kept = std::getenv("TAVRINO_TEST_OUTPUT"); kept && *kept) {
-    const fs::path folder = fs::path(kept) / name;
-    fs::create_directories(folder);
-    return folder;
-  }
-  const fs::path folder = platform::UserDataDir() / "output" / name;
-  fs::remove_all(folder);
+  static const testing_support::TempDir fallback;  // the test program's own, removed at its end
+  const fs::path folder = testing_support::OutputDir(fallback) / name;
   fs::create_directories(folder);
   return folder;
 }

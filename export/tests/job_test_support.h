@@ -80,8 +80,8 @@ class KeepMovies final : public bildex::TFinalMovieStep {
 // The same as parts of a job.
 bildex::TJobParts KeepingParts(const std::filesystem::path& folder);
 
-// Where a test keeps the movies it writes: $TAVRINO_TEST_OUTPUT/name when that is set (they stay
-// there for a look), else a folder of the test's home that is emptied first.
+// Where a test keeps the movies it writes: name in $TAVRINO_TEST_OUTPUT when that is set (they
+// stay there for a look), else in a folder of the test program's own.
 std::filesystem::path OutputFolder(const std::string& name);
 
 // The job log's lines without their time stamps.

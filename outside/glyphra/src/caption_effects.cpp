@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -198,22 +199,30 @@ swf::TFlashSprite& TypewriterCaption(const tagFTxtEffect& effect) {
   const Layout layout = LayOut(effect);
   swf::TFlashMovie& movie = *effect.Movie;
   const double factor = movie.UnitsFactor();
+  const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  std::size_t characters = 0;
+  for (const std::u16string& line : layout.lines) {
+    characters += static_cast<std::size_t>(
+        std::count_if(line.begin(), line.end(), [&](char16_t c) { return !isBlank(c); }));
+  }
+  // One depth of the sprite per character.
+  if (characters >= std::numeric_limits<std::uint16_t>::max()) throw std::length_error("caption too long to type");
   struct Glyph {
     swf::TFlashText* text;
     std::int32_t x, y;  // twips
   };
   std::vector<Glyph> glyphs;
+  glyphs.reserve(characters);
   for (std::size_t k = 0; k < layout.lines.size(); ++k) {
     const std::u16string& line = layout.lines[k];
     for (std::size_t c = 0; c < line.size(); ++c) {
-      if (line[c] == u' ' || line[c] == u'\t') continue;
+      if (isBlank(line[c])) continue;
       swf::TFlashText& text = movie.AddTextW(std::u16string(1, line[c]), layout.colour, layout.font, 0, 0,
                                             swf::kTextAlignLeft);
       glyphs.push_back({&text, layout.font->GetTextExtentW(std::u16string_view(line).substr(0, c)).Width,
                         RoundToInt(static_cast<double>(k) * layout.lineHeight * factor)});
     }
   }
-  if (glyphs.size() >= std::numeric_limits<std::uint16_t>::max()) throw std::length_error("caption too long");
   swf::TFlashSprite& sprite = movie.AddSprite();
   const std::int32_t n = effect.FrameCount;
   const auto count = static_cast<std::int64_t>(glyphs.size());

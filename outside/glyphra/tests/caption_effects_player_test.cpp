@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "glyphra/glyphra.h"
@@ -43,14 +42,6 @@ Box BoxOf(const image_testing::Rgb& picture, int top, int bottom, Match match) {
     }
   }
   return box;
-}
-
-std::filesystem::path OutputFolder(const testing_support::TempDir& dir) {
-  if (const char* kept = std::getenv("TAVRINO_TEST_OUTPUT"); kept && *kept) {
-    std::filesystem::create_directories(kept);
-    return kept;
-  }
-  return dir.Path();
 }
 
 TEST(CaptionEffectsPlayer, CaptionsAndDescriptionShowWhereTheyWerePut) {
@@ -98,7 +89,7 @@ TEST(CaptionEffectsPlayer, CaptionsAndDescriptionShowWhereTheyWerePut) {
   movie.GetFrameActions().Stop();
   movie.ShowFrame(1);
   movie.BuildBody();
-  const auto file = swf_test::WriteCheckedMovie(OutputFolder(dir) / "captions.swf", movie.SaveToBytes());
+  const auto file = swf_test::WriteCheckedMovie(testing_support::OutputDir(dir) / "captions.swf", movie.SaveToBytes());
 
   const auto swfRender = swf_test::FindSwfRender();
   if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER): movie not played";
@@ -106,7 +97,8 @@ TEST(CaptionEffectsPlayer, CaptionsAndDescriptionShowWhereTheyWerePut) {
   const auto results = swf_test::PlayMovies(*swfRender, {{file, 20, {}}});
   ASSERT_EQ(results.size(), 1u);
   ASSERT_EQ(results[0].exitCode, 0) << results[0].text;
-  const image_testing::Rgb picture = image_testing::ImageMagickPixels(std::filesystem::path(file).replace_extension(".png"));
+  const image_testing::Rgb picture =
+      image_testing::ImageMagickPixels(std::filesystem::path(file).replace_extension(".png"));
   ASSERT_EQ(picture.width, kWidth);
 
   const auto red = [](int r, int g, int b) { return r > 180 && g < 110 && b < 110; };

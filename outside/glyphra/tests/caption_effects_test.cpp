@@ -207,7 +207,7 @@ TEST(CaptionEffectsInterface, RefusedAndFailedCallsGiveNoSprite) {
       {"no frames", [](tagFTxtEffect& r) { r.FrameCount = 0; }},
       {"more frames than a sprite holds", [](tagFTxtEffect& r) { r.FrameCount = 65536; }},
       {"font size 0", [](tagFTxtEffect& r) { r.FontSize = 0; }},
-      {"font size beyond 16 bits in twips", [](tagFTxtEffect& r) { r.FontSize = 3277; }},
+      {"font size above 3000", [](tagFTxtEffect& r) { r.FontSize = 3001; }},
   };
   for (const BadRecord& row : bad) {
     tagFTxtEffect record = Caption(*movie, u"Hello", 5);
@@ -285,7 +285,9 @@ TEST(DescriptionFade, PlacesFadesAndRemovesTheLinesWithinItsFrames) {
     for (std::uint16_t frame = 1; frame < n; ++frame) {
       const auto display = main.DisplayAfter(frame);
       ASSERT_EQ(display.size(), 3u);
-      for (const auto& [depth, placed] : display) EXPECT_EQ(placed.alphaMultiplier, display.begin()->second.alphaMultiplier);
+      for (const auto& [depth, placed] : display) {
+        EXPECT_EQ(placed.alphaMultiplier, display.begin()->second.alphaMultiplier);
+      }
       alphas.push_back(display.begin()->second.alphaMultiplier.value_or(256));
     }
     if (n >= 15) {

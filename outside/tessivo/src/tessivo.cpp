@@ -2,7 +2,10 @@
 // callers' records and catches every exception at the border.
 #include "tessivo/tessivo.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,10 +195,14 @@ std::int32_t GetTotalTemplateCount() {
 
 bool GetTemplateInfo(std::int32_t index, TTemplateForUI* info) {
   if (!info || index < 0) return false;
-  std::lock_guard lock(listingMutex);
-  if (static_cast<std::size_t>(index) >= listing.size()) return false;
-  *info = listing[static_cast<std::size_t>(index)];
-  return true;
+  try {
+    std::lock_guard lock(listingMutex);
+    if (static_cast<std::size_t>(index) >= listing.size()) return false;
+    *info = listing[static_cast<std::size_t>(index)];
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool SetThemeFolder(const char16_t* folder) {

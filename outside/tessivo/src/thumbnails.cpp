@@ -1,6 +1,6 @@
 // Thumbnails drawn into plain pixel arrays: the outgoing and incoming photos as two flat colours,
-// the effect half done between them, a white mark that shows the direction of movement and a
-// dark frame.
+// the effect half done between them (the fade as a gradient from one to the other), a white mark
+// that shows the direction of movement and a dark frame.
 #include "thumbnails.h"
 
 #include <array>
@@ -27,15 +27,19 @@ class Canvas {
       for (std::int32_t x = std::max(left, 0); x < std::min(right, kThumbnailWidth); ++x) At(x, y) = colour;
     }
   }
-  // Every pixel halfway between its colour and colour.
-  void Blend(std::uint32_t colour) {
-    for (std::uint32_t& pixel : pixels_) {
-      std::uint32_t mixed = 0xFF000000;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t a = (pixel >> shift) & 0xFF, b = (colour >> shift) & 0xFF;
-        mixed |= ((a + b) / 2) << shift;
+  // Each column a mix from its colour at the left edge to colour at the right edge.
+  void Gradient(std::uint32_t colour) {
+    for (std::int32_t x = 0; x < kThumbnailWidth; ++x) {
+      const std::uint32_t share = static_cast<std::uint32_t>(x * 256 / (kThumbnailWidth - 1));
+      for (std::int32_t y = 0; y < kThumbnailHeight; ++y) {
+        std::uint32_t& pixel = At(x, y);
+        std::uint32_t mixed = 0xFF000000;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const std::uint32_t a = (pixel >> shift) & 0xFF, b = (colour >> shift) & 0xFF;
+          mixed |= ((a * (256 - share) + b * share) / 256) << shift;
+        }
+        pixel = mixed;
       }
-      pixel = mixed;
     }
   }
   // A chevron of two-pixel strokes with its point at (x, y), opening to the right (pointing left)
@@ -66,7 +70,7 @@ constexpr std::int32_t kMidX = kThumbnailWidth / 2, kMidY = kThumbnailHeight / 2
 
 Pixels DrawFade() {
   Canvas canvas;
-  canvas.Blend(kIncoming);
+  canvas.Gradient(kIncoming);
   canvas.Border();
   return canvas.Take();
 }

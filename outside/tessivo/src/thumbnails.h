@@ -1,5 +1,5 @@
 #pragma once
-// The thumbnails of the transitions: each shows its effect half done, a warm outgoing photo and
+// The thumbnails of the transitions: each shows its effect under way, a warm outgoing photo and
 // a blue incoming one, drawn once and kept for the life of the process.
 
 #include <cstdint>

@@ -63,6 +63,19 @@ void FinishAtCut(const tagSwitchEffect& effect, std::span<const std::uint16_t> u
   effect.Movie->ShowFrame(1);
 }
 
+// The incoming photo alone at the base depth: shape(placement, share done, first frame) sets how
+// it stands in each frame before the last, which is the cut.
+template <class Shape>
+void AnimateIncoming(const tagSwitchEffect& effect, Shape shape) {
+  const std::int32_t n = effect.FrameCount;
+  for (std::int32_t i = 1; i < n; ++i) {
+    shape(PlaceOrMove(effect, effect.IncomingVisual, BaseDepth(effect), i), Progress(i, n), i == 1);
+    effect.Movie->ShowFrame(1);
+  }
+  const std::array<std::uint16_t, 1> used{BaseDepth(effect)};
+  FinishAtCut(effect, n > 1 ? std::span<const std::uint16_t>(used) : std::span<const std::uint16_t>());
+}
+
 }  // namespace
 
 bool CheckSwitchEffect(const tagSwitchEffect& effect) noexcept {
@@ -78,33 +91,23 @@ bool CheckSwitchEffect(const tagSwitchEffect& effect) noexcept {
 // The incoming photo at the cut's place grows more opaque frame by frame.
 void Fade(const tagSwitchEffect& effect) {
   const Cut cut = CutOf(effect);
-  const std::int32_t n = effect.FrameCount;
-  for (std::int32_t i = 1; i < n; ++i) {
-    swf::TFlashPlaceObject& placement = PlaceOrMove(effect, effect.IncomingVisual, BaseDepth(effect), i);
-    if (i == 1) PlaceCut(placement, cut);
+  AnimateIncoming(effect, [&](swf::TFlashPlaceObject& placement, double share, bool first) {
+    if (first) PlaceCut(placement, cut);
     swf::TSWFColorTransform& transform = placement.GetColorTransform();
     transform.SetMultR(256);
     transform.SetMultG(256);
     transform.SetMultB(256);
-    transform.SetMultA(RoundToInt(256.0 * Progress(i, n)));
-    effect.Movie->ShowFrame(1);
-  }
-  const std::array<std::uint16_t, 1> used{BaseDepth(effect)};
-  FinishAtCut(effect, n > 1 ? std::span<const std::uint16_t>(used) : std::span<const std::uint16_t>());
+    transform.SetMultA(RoundToInt(256.0 * share));
+  });
 }
 
 // The incoming photo slides in from the right over the outgoing one.
 void Slide(const tagSwitchEffect& effect) {
   const Cut cut = CutOf(effect);
-  const std::int32_t n = effect.FrameCount;
-  for (std::int32_t i = 1; i < n; ++i) {
-    swf::TFlashPlaceObject& placement = PlaceOrMove(effect, effect.IncomingVisual, BaseDepth(effect), i);
+  AnimateIncoming(effect, [&](swf::TFlashPlaceObject& placement, double share, bool) {
     if (cut.scale != 1.0) placement.SetScale(static_cast<float>(cut.scale), static_cast<float>(cut.scale));
-    placement.SetTranslate(cut.x + RoundToInt(effect.AreaWidth * (1.0 - Progress(i, n))), cut.y);
-    effect.Movie->ShowFrame(1);
-  }
-  const std::array<std::uint16_t, 1> used{BaseDepth(effect)};
-  FinishAtCut(effect, n > 1 ? std::span<const std::uint16_t>(used) : std::span<const std::uint16_t>());
+    placement.SetTranslate(cut.x + RoundToInt(effect.AreaWidth * (1.0 - share)), cut.y);
+  });
 }
 
 // A mask at the base depth grows from the area's left edge to its full width and uncovers the
@@ -132,18 +135,12 @@ void Wipe(const tagSwitchEffect& effect) {
 // The incoming photo grows from the centre of its place to its full size.
 void Zoom(const tagSwitchEffect& effect) {
   const Cut cut = CutOf(effect);
-  const std::int32_t n = effect.FrameCount;
   const double centreX = cut.x + cut.width / 2.0, centreY = cut.y + cut.height / 2.0;
-  for (std::int32_t i = 1; i < n; ++i) {
-    const double share = Progress(i, n);
-    swf::TFlashPlaceObject& placement = PlaceOrMove(effect, effect.IncomingVisual, BaseDepth(effect), i);
+  AnimateIncoming(effect, [&](swf::TFlashPlaceObject& placement, double share, bool) {
     placement.SetScale(static_cast<float>(cut.scale * share), static_cast<float>(cut.scale * share));
     placement.SetTranslate(RoundToInt(centreX - cut.width * share / 2.0),
                            RoundToInt(centreY - cut.height * share / 2.0));
-    effect.Movie->ShowFrame(1);
-  }
-  const std::array<std::uint16_t, 1> used{BaseDepth(effect)};
-  FinishAtCut(effect, n > 1 ? std::span<const std::uint16_t>(used) : std::span<const std::uint16_t>());
+  });
 }
 
 namespace {

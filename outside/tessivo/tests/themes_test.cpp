@@ -187,7 +187,8 @@ class InstalledThemes : public ::testing::Test {
     const std::string bytes = testing_support::ReadString(platform::UserDataDir() / "Log" / "Log.txt");
     std::u16string text;
     for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8);
+      const auto low = static_cast<unsigned char>(bytes[k]), high = static_cast<unsigned char>(bytes[k + 1]);
+      text += static_cast<char16_t>(low | high << 8);
     }
     return platform::ToUtf8(text);
   }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
 #include "swf_checkers.h"
@@ -46,19 +45,9 @@ std::string FadeMix() {
   return text;
 }
 
-// Whichever folder the test keeps its movies in: $TAVRINO_TEST_OUTPUT when set, else a
-// temporary one.
-std::filesystem::path OutputFolder(const testing_support::TempDir& dir) {
-  if (const char* kept = std::getenv("TAVRINO_TEST_OUTPUT"); kept && *kept) {
-    std::filesystem::create_directories(kept);
-    return kept;
-  }
-  return dir.Path();
-}
-
 TEST(TransitionsPlayer, MiddleFramesMixTheTwoPhotosAndLastFramesShowTheNewOne) {
   testing_support::TempDir dir;
-  const std::filesystem::path out = OutputFolder(dir);
+  const std::filesystem::path out = testing_support::OutputDir(dir);
   // Middle frame 8 of 15 (movie frame 9): the slide's left edge at round(200 x 7 / 15) = 93,
   // the wipe's mask 200 x 8 / 15 = 106.7 wide, the zoomed photo 106.7 x 80 around the centre.
   const std::vector<Shot> shots = {

@@ -57,7 +57,8 @@ TEST(Transitions, AddExactlyTheirFramesInsideTheBandAndEndAtTheCut) {
         // The pending script runs, whole, in the first frame of the transition.
         std::vector<std::string> targets;
         for (const TimelineEvent& event : main.InFrame(2)) {
-          if (event.kind == TimelineEvent::Kind::Actions) targets.insert(targets.end(), event.targets.begin(), event.targets.end());
+          if (event.kind != TimelineEvent::Kind::Actions) continue;
+          targets.insert(targets.end(), event.targets.begin(), event.targets.end());
         }
         EXPECT_EQ(targets, kPendingTargets);
 

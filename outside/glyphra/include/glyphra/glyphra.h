@@ -20,9 +20,10 @@ inline constexpr std::int32_t GLYPHRA_NO_EFFECT = 0;    // DoGlyphra: no effect 
                                                         // nothing changed
 inline constexpr std::int32_t GLYPHRA_FAILED = -1;      // the movie raised; it may hold part of
                                                         // the effect
-inline constexpr std::int32_t GLYPHRA_BAD_PARAMS = -2;  // a null movie or result, a frame count
-                                                        // below 1, a font size outside 1 to 3000,
-                                                        // a depth beyond 16 bits; nothing changed
+inline constexpr std::int32_t GLYPHRA_BAD_PARAMS = -2;  // a null movie or result, frames outside
+                                                        // 1 to 65535, a font size outside 1 to
+                                                        // 3000, lines or depths out of range;
+                                                        // nothing changed
 
 // One text effect as the caption dialog lists it.
 struct TFTxtEffectForUI {

@@ -21,9 +21,11 @@ inline constexpr std::int32_t TESSIVO_DONE = 1;         // the transition's fram
 inline constexpr std::int32_t TESSIVO_NO_EFFECT = 0;    // no effect of that name; nothing changed
 inline constexpr std::int32_t TESSIVO_FAILED = -1;      // the movie raised; it may hold part of the
                                                         // transition
-inline constexpr std::int32_t TESSIVO_BAD_PARAMS = -2;  // a null movie or visual, a frame count
-                                                        // below 1, a depth beyond 65535 - 20 or a
-                                                        // size below 1; nothing changed
+inline constexpr std::int32_t TESSIVO_BAD_PARAMS = -2;  // a null movie or incoming visual, frames
+                                                        // outside 1 to 65535, a depth outside 1 to
+                                                        // 65535 - 20, a size below 1, a still
+                                                        // photo's scale not above 0; nothing
+                                                        // changed
 
 extern "C" {
 
