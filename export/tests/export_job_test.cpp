@@ -301,8 +301,12 @@ TEST_F(ExportJobTest, JobsStoppedAtRandomMomentsEndOnce) {
   missing.AddPhoto(tmp_ / "gone.jpg", 0.5, 1.5);
   ProjectData* shows[] = {good.Project(), good.Project(), missing.Project()};
 
+  // Stops fall anywhere in the time a whole job takes on this machine (and build).
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunJob(good.Project(), Succeeding()).Terminal(), kFinished);
+  const auto jobTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(20261217);
-  std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
+  std::uniform_int_distribution<std::int64_t> delayMicroseconds(0, jobTime.count());
   std::map<std::string, int> outcomes;
   constexpr int kJobs = 500;
   for (int i = 0; i < kJobs; ++i) {
