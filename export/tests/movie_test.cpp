@@ -215,14 +215,15 @@ TEST_F(MovieTest, ThreePhotoPictureMovie) {
     if (frameRate != 15) continue;
     const auto swfRender = swf_test::FindSwfRender();
     if (!swfRender) GTEST_SKIP() << "swf-render not found (set TAVRINO_SWF_RENDER): movies not played";
-    // The middle of each photo's time alone, one copy of the movie per frame (each render writes
-    // its picture beside its movie).
+    // Red standing still, green moving, blue cutting in (before its narration starts: the player
+    // syncs a stream sound to its audio clock, and a stream it joins late makes its MP3 decoder
+    // warn). One copy of the movie per frame: each render writes its picture beside its movie.
     const struct {
       const char* color;
       int frame;
     } photos[] = {{"ff0000", (start[1] + 1 + start[2]) / 2},
                   {"00ff00", (start[2] + transition + start[3]) / 2},
-                  {"0000ff", (start[3] + transition + start[4]) / 2}};
+                  {"0000ff", start[3] + transition / 2}};
     std::vector<swf_test::PlayerRequest> requests;
     for (const auto& photo : photos) {
       const fs::path copy = output / ("show-" + std::string(photo.color) + ".swf");
