@@ -12,6 +12,7 @@
 #include "swf/flash_movie.h"
 #include "swf/flash_text.h"
 #include "swf/platform_font.h"
+#include "swf/swf_tools.h"
 
 namespace bildex {
 namespace {
@@ -58,7 +59,8 @@ bool TFlash::BuildCaptionMovie() {
   // The line height is the font's size at the screen's resolution.
   style.lineHeight = std::abs(style.font.Height);
 
-  swf::TFlashMovie movie(0, 0, style.areaWidth * 20, style.areaHeight * 20, static_cast<float>(FrameRate), false);
+  swf::TFlashMovie movie(0, 0, swf::ToTwips(style.areaWidth), swf::ToTwips(style.areaHeight),
+                         static_cast<float>(FrameRate), false);
   movie.SetCompressed(false);
   movie.GetBackgroundColor().SetRGB({255, 255, 255});
   movie.SetUsePixels(true);

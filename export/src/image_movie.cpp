@@ -22,6 +22,7 @@
 #include "swf/flash_external_movie.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_sprite.h"
+#include "swf/swf_tools.h"
 
 namespace bildex {
 namespace {
@@ -72,7 +73,8 @@ bool TFlash::BuildImageMovie() {
       std::fill(job.PhotoImages.begin(), job.PhotoImages.end(), nullptr);
     }
   } forgetViews{*this};
-  swf::TFlashMovie movie(0, 0, PhotoAreaWidth * 20, PhotoAreaHeight * 20, static_cast<float>(FrameRate), false);
+  swf::TFlashMovie movie(0, 0, swf::ToTwips(PhotoAreaWidth), swf::ToTwips(PhotoAreaHeight),
+                         static_cast<float>(FrameRate), false);
   movie.SetCompressed(false);
   movie.GetBackgroundColor().SetRGB({255, 255, 255});
   movie.SetUsePixels(true);

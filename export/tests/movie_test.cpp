@@ -17,6 +17,7 @@
 #include "swf/flash_movie.h"
 #include "swf/flash_sprite.h"
 #include "swf/swf_stream.h"
+#include "swf/swf_tools.h"
 #include "swf/text_tags.h"
 #include "swf_checkers.h"
 #include "swf_timeline.h"
@@ -44,7 +45,8 @@ class ComposeShow final : public bildex::TFinalMovieStep {
   bool Build(bildex::TFlash& job) override {
     KeepMovies(folder_).Build(job);
     startFrames_ = job.StartFrames;
-    swf::TFlashMovie movie(0, 0, job.MovieWidth * 20, job.MovieHeight * 20, static_cast<float>(job.FrameRate), false);
+    swf::TFlashMovie movie(0, 0, swf::ToTwips(job.MovieWidth), swf::ToTwips(job.MovieHeight),
+                           static_cast<float>(job.FrameRate), false);
     movie.SetUsePixels(true);
     movie.SetVersion(6);
     movie.GetBackgroundColor().SetRGB({255, 255, 255});
@@ -287,8 +289,8 @@ TEST_F(MovieTest, CaptionMovieKeepsInStepWithThePhotos) {
     ASSERT_EQ(texts.size(), 5u);
     const int tops[] = {7, 24, 41};
     for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(texts[k].top, tops[k] * 20) << "line " << k + 1;
-      EXPECT_NEAR((texts[k].left + texts[k].right) / 2.0, 160 * 20, 20) << "line " << k + 1;
+      EXPECT_EQ(texts[k].top, swf::ToTwips(tops[k])) << "line " << k + 1;
+      EXPECT_NEAR((texts[k].left + texts[k].right) / 2.0, swf::ToTwips(160), swf::kTwipsPerPixel) << "line " << k + 1;
     }
     EXPECT_EQ(texts[3].glyphs, 1u);
     if (timelines.size() == 2) {
