@@ -13,6 +13,7 @@
 
 namespace projara {
 
+// Texts of the fixed arrays of the records.
 using platform::ArrayText;
 using platform::CopyCut;
 
