@@ -24,6 +24,10 @@ bool Run(std::vector<std::string> arguments);
 
 const char* ConvertProgram();
 
+// Takes the option --photos=N out of the arguments (before Google Benchmark reads them) and
+// answers N, or defaultCount without a valid option.
+std::size_t TakePhotoCount(int& argc, char** argv, std::size_t defaultCount);
+
 // The machine's cores (at least 1).
 unsigned Cores();
 
@@ -33,6 +37,11 @@ bool ForEachIndex(std::size_t count, unsigned workers, const std::function<bool(
 
 // ImageMagick shrinking source to fit width x height, with its JPEG size hint.
 bool ImageMagickShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
+
+// The least a JPEG photo's shrinking can cost: libjpeg-turbo decodes source at the smallest of its
+// fast DCT scales whose output still covers width x height and encodes that picture again at
+// quality 90 (no resampling, no filter).
+bool JpegTurboShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
 
 // A folder of count photos (12 megapixels unless told) made on all cores, removed with the object.
 class BenchPhotos {

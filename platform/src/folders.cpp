@@ -83,7 +83,12 @@ fs::path SettingsDir() {
   return Ensure(HomeDir() / ".config" / "tavrino");
 }
 
-fs::path CreateUniqueFile(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
+namespace {
+
+// Tries names of prefix, random letters and suffix in folder until create(path) makes one (true)
+// or fails for another reason than an existing name (errno set).
+template <class Create>
+fs::path CreateUnique(const fs::path& folder, std::string_view prefix, std::string_view suffix, Create create) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 generator{std::random_device{}()};
   std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
@@ -92,14 +97,25 @@ fs::path CreateUniqueFile(const fs::path& folder, std::string_view prefix, std::
     for (int k = 0; k < 10; ++k) name += kLetters[pick(generator)];
     name += suffix;
     const fs::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
+    if (create(path)) return path;
     if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
   }
   throw std::system_error(EEXIST, std::generic_category(), "no free temporary name in " + folder.string());
+}
+
+}  // namespace
+
+fs::path CreateUniqueFile(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
+  return CreateUnique(folder, prefix, suffix, [](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  });
+}
+
+fs::path CreateUniqueFolder(const fs::path& folder, std::string_view prefix) {
+  return CreateUnique(folder, prefix, "", [](const fs::path& path) { return ::mkdir(path.c_str(), 0700) == 0; });
 }
 
 }  // namespace platform

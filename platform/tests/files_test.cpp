@@ -202,6 +202,11 @@ TEST(Folders, PrivateTempDirIsPrivate) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   const fs::path created = platform::CreateUniqueFile(temp, "x", ".tmp");
   EXPECT_TRUE(fs::exists(created));
+  const fs::path folder = platform::CreateUniqueFolder(temp, "job-");
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_NE(platform::CreateUniqueFolder(temp, "job-"), folder);
 
   // A folder open to others, or a symbolic link in its place, is refused.
   fs::remove_all(temp);

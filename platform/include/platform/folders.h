@@ -30,5 +30,8 @@ std::filesystem::path SettingsDir();
 // suffix; returns its path. Throws std::system_error on failure.
 std::filesystem::path CreateUniqueFile(const std::filesystem::path& folder, std::string_view prefix,
                                        std::string_view suffix);
+// Creates a new folder (mode 0700) exclusively in folder, named prefix and random letters; returns
+// its path. Throws std::system_error on failure.
+std::filesystem::path CreateUniqueFolder(const std::filesystem::path& folder, std::string_view prefix);
 
 }  // namespace platform

@@ -1,0 +1,195 @@
+#pragma once
+// TFlash: the state of one export job and the steps that turn its project into movies. The job's
+// thread (TBildexThread) runs the steps in order; each reports its own failure (a line in the job
+// log and the global log, then EXPORT_ERROR through the message gate) and returns false.
+//
+//   1 Init               the job log, the job's folder, the project copy
+//   2 LoadProject        settings, layers, template, music, timing checks, pre-processing, the
+//                        per-photo table
+//   3 BuildImageMovie    "TVR_TmpImgF.swf": photos, transitions, motion, captions, narration
+//   4 BuildCaptionMovie  "TVR_TmpTextF.swf": each photo's description
+//   5 BuildFinalMovie    the final movie, by the TFinalMovieStep the job was given
+//
+// The fixed file names live in a folder of the job's own inside the private temporary folder;
+// Cleanup removes it with everything in it.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/export_messages.h"
+#include "common/project_records.h"
+#include "common/text_effect_records.h"
+#include "common/transition_records.h"
+#include "glyphra/glyphra.h"
+#include "job_control.h"
+#include "job_timing.h"
+#include "kinemo/kinemo.h"
+#include "tessivo/tessivo.h"
+
+class LogFile;
+class ProjectData;
+class ProjectForExport;
+
+namespace swf {
+class TFlashImage;
+class TFlashMovie;
+class TFlashShape;
+}  // namespace swf
+
+namespace bildex {
+
+class TFlash;
+
+// Pictures come back from the pre-processing this much larger than the picture area, so that
+// motion effects can move them; a photo standing still is shown at its inverse.
+inline constexpr double kPictureMargin = 1.2;
+
+// Step 5 of the job, the final movie. The job is given one when it starts; until the final
+// movie is built here, the one ExportPrjDataToFlash uses reports that it is missing.
+class TFinalMovieStep {
+ public:
+  TFinalMovieStep() = default;
+  TFinalMovieStep(const TFinalMovieStep&) = delete;
+  TFinalMovieStep& operator=(const TFinalMovieStep&) = delete;
+  virtual ~TFinalMovieStep() = default;
+
+  // Builds and writes the final movie from the job's picture and caption movies. True on
+  // success; on failure it reports through job.ReportFailure and answers false.
+  virtual bool Build(TFlash& job) = 0;
+};
+
+// The effect libraries' calls the job makes; tests replace them to make an effect fail.
+struct TEffectCalls {
+  std::int32_t (*switchEffect)(const char16_t*, tagSwitchEffect) = &DoSwitchEffect;
+  std::int32_t (*motionEffect)(const char16_t*, TMotionEffectParams, TMotionEffectResult*) = &DoKinemo;
+  std::int32_t (*captionEffect)(const char16_t*, tagFTxtEffect, swf::TFlashSprite**) = &DoFTxtEffect;
+  std::int32_t (*descriptionEffect)(const char16_t*, tagTxtEffect) = &DoGlyphra;
+};
+
+// What a job is made of besides its project: step 5 and the effect calls.
+struct TJobParts {
+  std::unique_ptr<TFinalMovieStep> finalMovie;  // null: the step that reports the final movie missing
+  TEffectCalls effects;
+};
+
+// One photo of layer 0; times in seconds.
+struct TImageLayerInfo {
+  std::u16string FileName;      // the picture after pre-processing
+  std::u16string TransitionId;  // the head transition's id, empty for none
+  std::u16string Title;         // read, not used
+  double ShowSeconds = 0;       // time the photo stands alone
+  double TransSeconds = 0;      // length of the transition into it
+  int Depth = 0;                // base depth D = 10 + 5 x (index + 1)
+  int ImageWidth = 0;           // the pre-processed picture in pixels (step 3)
+  int ImageHeight = 0;
+  std::u16string MotionEffect;  // a motion effect name Kinemo knows, empty for none
+  TMotionEffectResult MotionResult{};  // where the photo stands after its motion (step 3)
+  TextItem Description{};
+};
+
+class TFlash {
+ public:
+  // control and parts outlive the job.
+  TFlash(JobControl& control, TJobParts& parts);
+  ~TFlash();  // Cleanup
+  TFlash(const TFlash&) = delete;
+  TFlash& operator=(const TFlash&) = delete;
+
+  // --- The steps, in order; each reports its failure and answers false.
+  bool Init(ProjectData* project, TExportOptions options);
+  bool LoadProject();
+  bool BuildImageMovie();
+  bool BuildCaptionMovie();
+  bool BuildFinalMovie();
+  // Removes the job's folder, destroys the project copy (once no stop can reach it) and closes
+  // the job log. Runs once; later calls do nothing.
+  void Cleanup() noexcept;
+
+  // --- The parts of step 2, in the order LoadProject runs them (tests run them one by one);
+  // each reports its failure and answers false.
+  bool ReadSettings();
+  bool ReadLayers();
+  void MakeExportFolder();
+  bool ReadTemplate();
+  bool CheckSizes();
+  bool PlanTimings();  // layer 0 holds photos; their times and start frames fit a movie
+  bool PreProcess();   // the music's length, then the pictures and music prepared (a stop ends it)
+  void FillPhotoTable();  // pictures, transitions, motion effects and descriptions
+
+  // --- Shared with the steps.
+
+  // Round(FrameRate x seconds), halves to even; 0 becomes 1.
+  int FrameCount(double seconds) const { return bildex::FrameCount(FrameRate, seconds); }
+  // The progress handler of every movie whose writing reports progress: posts the overall
+  // percent for ProgressPhase when it changed.
+  void OnMovieProgress(int percent);
+  // The language text of textId followed directly by detail, to the job log and the global log.
+  void LogText(const char16_t* textId, std::u16string_view detail = {});
+  // LogText, then EXPORT_ERROR with errorCode (an EXPORT_ERR_ detail).
+  void ReportFailure(const char16_t* textId, std::u16string_view detail, int errorCode);
+  // A file of the job's own folder, such as "TVR_TmpImgF.swf".
+  std::filesystem::path TemporaryPath(std::string_view name) const { return JobFolder / name; }
+  MessageGate& Gate() noexcept { return control_.Gate(); }
+  const TEffectCalls& Effects() const noexcept { return parts_.effects; }
+
+  // --- The job's state.
+  ProjectForExport* ExportCopy = nullptr;  // owned; destroyed by Cleanup
+  LogFile* JobLog = nullptr;               // owned; null when it could not be opened
+  std::filesystem::path JobFolder;         // owned; removed by Cleanup
+  TExportOptions Options{};
+  bool HasMusic = false;
+  int ProgressPhase = 0;  // 1 picture movie, 2 template main movie, 3 final movie
+  double MusicSeconds = -1.0;
+  std::vector<TImageLayerInfo> Photos;
+  std::vector<swf::TFlashShape*> PhotoShapes;  // views into the picture movie while step 3 runs
+  std::vector<swf::TFlashImage*> PhotoImages;
+  int MovieWidth = 0;
+  int MovieHeight = 0;
+  int FrameRate = 0;
+  std::u16string OutputBase;  // export folder + file title, no extension
+  std::u16string TemplateName;
+  bool HasTemplate = false;
+  std::array<int, 4> PhotoArea{};  // left, top, right, bottom in pixels
+  std::array<int, 4> TextArea{};
+  int PhotoAreaWidth = 0;
+  int PhotoAreaHeight = 0;
+  int LayerCount = 0;
+  std::vector<int> ElementCounts;
+  int ExportType = 0;
+  TTemplate Template{};
+  int ControlBar = 0;
+  StartFrameTable StartFrames{};
+
+ private:
+  static void PreprocessCallback(void* job, std::int32_t kind, std::int32_t value, std::int32_t reserved);
+  void OnPreprocess(std::int32_t kind, std::int32_t value);
+
+  // Step 3, per photo.
+  bool AddPhotoImage(swf::TFlashMovie& movie, int index);
+  bool AddTransition(swf::TFlashMovie& movie, int index, int outgoing);
+  bool AddPhotoShow(swf::TFlashMovie& movie, int index);
+  bool AddFunnyTexts(swf::TFlashMovie& movie, int index);
+  bool AddDubbing(swf::TFlashMovie& movie, int index);
+  void ShowPhoto(swf::TFlashMovie& movie, int index, float scale);
+  // The narration of a photo as a file: the narration's own, or its bytes written into the job's
+  // folder; file stays empty when it has none. Reports a failure and answers false when the
+  // narration is unusable.
+  bool NarrationFile(const AudioItem& narration, int index, std::filesystem::path& file);
+  bool WriteNarrationMovie(const std::filesystem::path& sound, double seconds, const std::filesystem::path& movieFile);
+
+  // Step 4, per photo.
+  struct CaptionStyle;
+  void AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style);
+
+  JobControl& control_;
+  TJobParts& parts_;
+  int lastProgress_ = -1;  // the last EXPORT_PROGRESS value posted
+  bool cleanedUp_ = false;
+};
+
+}  // namespace bildex
