@@ -15,6 +15,8 @@ packages=(
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
   # the browser the swf-render player runs in
   chromium
+  # the screen saver: the saver host it plugs into and the display its tests run on
+  xscreensaver xdotool xvfb xauth
 )
 
 missing=()

@@ -56,6 +56,8 @@ fs::path UserDataDir() {
   return Ensure(HomeDir() / ".local" / "share" / "tavrino");
 }
 
+fs::path ScreenSaverDir() { return Ensure(UserDataDir() / "ScreenSavers"); }
+
 fs::path PrivateTempDir() {
   fs::path folder;
   if (std::string runtime = Env("XDG_RUNTIME_DIR"); !runtime.empty() && fs::is_directory(runtime)) {
