@@ -21,12 +21,6 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-fs::path HomeDir() {
-  if (std::string home = Env("HOME"); !home.empty()) return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return "/";
-}
-
 fs::path Ensure(const fs::path& folder) {
   fs::create_directories(folder);
   return folder;
@@ -49,6 +43,12 @@ void EnsurePrivateFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+fs::path HomeDir() {
+  if (std::string home = Env("HOME"); !home.empty()) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
 
 fs::path UserDataDir() {
   if (std::string home = Env("TAVRINO_HOME"); !home.empty()) return Ensure(home);

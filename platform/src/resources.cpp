@@ -263,13 +263,13 @@ ResourceImage ResourceImage::Nested(const ResourceEntry& entry) const {
   try {
     return ResourceImage(file_, RangeOf(entry));
   } catch (const ResourceError& error) {
-    throw ResourceError(error.GetKind(), "in " + ToString(entry.key) + ": " + error.what());
+    throw ResourceError(error.GetKind(), "in " + ToString(entry.key) + ": " + error.what(), entry.key);
   }
 }
 
 const ResourceEntry& ResourceImage::Get(const ResourceKey& key) const {
   const ResourceEntry* entry = Find(key);
-  if (!entry) throw ResourceError(ResourceError::Kind::Missing, "no resource " + ToString(key));
+  if (!entry) throw ResourceError(ResourceError::Kind::Missing, "no resource " + ToString(key), key);
   return *entry;
 }
 
@@ -286,11 +286,7 @@ std::vector<std::byte> ResourceImage::Read(const ResourceEntry& entry, std::uint
 // ---- ResourceWriter
 
 struct ResourceWriter::Source {
-  std::variant<std::span<const std::byte>, FileRange> data;
-  std::uint64_t Size() const {
-    return std::holds_alternative<FileRange>(data) ? std::get<FileRange>(data).size
-                                                   : std::get<std::span<const std::byte>>(data).size();
-  }
+  std::variant<std::span<const std::byte>, FileRange, const ResourceWriter*> data;
 };
 
 ResourceWriter::ResourceWriter(ResourceImage base) : base_(std::move(base)) {
@@ -305,6 +301,10 @@ void ResourceWriter::Set(const ResourceKey& key, std::span<const std::byte> byte
 
 void ResourceWriter::Set(const ResourceKey& key, const FileRange& range) {
   Put(key, std::make_shared<const Source>(Source{range}));
+}
+
+void ResourceWriter::Set(const ResourceKey& key, const ResourceWriter& nested) {
+  Put(key, std::make_shared<const Source>(Source{&nested}));
 }
 
 void ResourceWriter::Put(const ResourceKey& key, std::shared_ptr<const Source> source) {
@@ -332,35 +332,39 @@ void ResourceWriter::WriteTo(SaveFile& file) const {
   const auto writeFailed = [&] {
     return ResourceError(ResourceError::Kind::WriteFailed, "cannot write " + file.Target().string());
   };
-  const auto copy = [&](const FileRange& range, const std::string& what) {
+  const auto copy = [&](const FileRange& range, const std::optional<ResourceKey>& key) {
     switch (file.CopyFrom(range.fd, range.offset, range.size)) {
       case SaveFile::CopyResult::Done:
         return;
       case SaveFile::CopyResult::SourceFailed:
-        throw ResourceError(ResourceError::Kind::ReadFailed, "cannot read " + what + " whole");
+        throw ResourceError(ResourceError::Kind::ReadFailed,
+                            "cannot read " + (key ? ToString(*key) : std::string("the program")) + " whole", key);
       case SaveFile::CopyResult::WriteFailed:
         throw writeFailed();
     }
   };
 
   const std::uint64_t start = file.BytesWritten();
-  copy(base_.Program(), "the program");
+  copy(base_.Program(), std::nullopt);
   std::vector<std::byte> table;
   table.reserve(entries_.size() * kResourceRecordSize);
   for (const auto& [key, source] : entries_) {
     const std::uint64_t offset = file.BytesWritten() - start;
     if (const auto* range = std::get_if<FileRange>(&source->data)) {
-      copy(*range, ToString(key));
+      copy(*range, key);
+    } else if (const auto* nested = std::get_if<const ResourceWriter*>(&source->data)) {
+      (*nested)->WriteTo(file);
     } else if (!file.Write(std::get<std::span<const std::byte>>(source->data))) {
       throw writeFailed();
     }
+    const std::uint64_t size = file.BytesWritten() - start - offset;
     std::array<char, kResourceTypeSize> type{};
     std::copy(key.type.begin(), key.type.end(), type.begin());
     for (char c : type) table.push_back(static_cast<std::byte>(c));
     PutNumber(table, key.id, 4);
     PutNumber(table, key.language, 4);
     PutNumber(table, offset, 8);
-    PutNumber(table, source->Size(), 8);
+    PutNumber(table, size, 8);
   }
   std::vector<std::byte> trailer;
   PutNumber(trailer, base_.ProgramSize(), 8);

@@ -124,6 +124,29 @@ TEST(Resources, AProgramCarriedInAnEntryIsReadInPlace) {
   EXPECT_EQ(nested.ProgramSize(), fs::file_size("/bin/true"));
 }
 
+TEST(Resources, AProgramMadeByAnotherWriterIsWrittenInPlace) {
+  TempDir dir;
+  const fs::path inner = CopyOfTrue(dir);
+  const std::string movie = "movie", key = "key";
+  platform::ResourceWriter saver(ResourceImage::Open(inner));
+  saver.Set({"SWF", 103, 2052}, AsBytes(movie));
+  WriteString(dir / "installer", "installer program");
+  WriteImage(dir / "installer", dir / "package", [&](auto& writer) {
+    writer.Set({"SCR", 101, 2052}, saver);
+    writer.Set({"KEY", 1, 0}, AsBytes(key));
+  });
+  // The same bytes as a saver written on its own and then carried.
+  platform::SaveFile alone(dir / "saver");
+  saver.WriteTo(alone);
+  ASSERT_TRUE(alone.Commit());
+  const auto package = ResourceImage::Open(dir / "package");
+  const auto& entry = package.Get({"SCR", 101, 2052});
+  EXPECT_EQ(ReadString(dir / "package").substr(entry.offset, entry.size), ReadString(dir / "saver"));
+  const auto nested = package.Nested(entry);
+  EXPECT_EQ(Text(nested.Read(nested.Get({"SWF", 103, 2052}), 100)), movie);
+  EXPECT_EQ(Text(package.Read(package.Get({"KEY", 1, 0}), 100)), key);
+}
+
 TEST(Resources, ASourceThatEndsEarlyIsAReadFailureNamingItsEntry) {
   TempDir dir;
   const fs::path program = CopyOfTrue(dir);
@@ -134,6 +157,7 @@ TEST(Resources, ASourceThatEndsEarlyIsAReadFailureNamingItsEntry) {
     ADD_FAILURE() << "a short source was accepted";
   } catch (const ResourceError& error) {
     EXPECT_EQ(error.GetKind(), ResourceError::Kind::ReadFailed);
+    EXPECT_EQ(error.Key(), (ResourceKey{"SWF", 103, 2052}));
     EXPECT_NE(std::string(error.what()).find("SWF 103 2052"), std::string::npos) << error.what();
   }
   EXPECT_FALSE(fs::exists(dir / "out"));

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <optional>
-#include <system_error>
 
 #include "drapix/drapix.h"
 #include "platform/files.h"
@@ -18,59 +17,43 @@ namespace screensaver {
 namespace fs = std::filesystem;
 using platform::ResourceError;
 using platform::ResourceImage;
+using platform::ResourceWriter;
 using platform::SaveFile;
 
 namespace {
 
-// A file removed when the object goes.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() { ::unlink(path_.c_str()); }
-  const fs::path& Path() const { return path_; }
+// What a failed write of the saver, or of the package around it, means for the caller. Failures
+// of the target file itself give writeFailure.
+std::int32_t ResultOf(const ResourceError& error, std::int32_t writeFailure) {
+  if (error.GetKind() == ResourceError::Kind::ReadFailed && error.Key() == kMovie) return SSE_SWF_READ;
+  if (error.GetKind() == ResourceError::Kind::WriteFailed) return writeFailure;
+  // The saver program cannot be taken from the carrier: missing, damaged or unreadable.
+  if (error.Key() == kSaverProgram) return SSE_SCR_WRITE;
+  return writeFailure;
+}
 
- private:
-  fs::path path_;
-};
-
-// Opens a whole file for reading as a range; the descriptor closes with the object.
-struct OpenedFile {
-  platform::UniqueFd fd;
-  platform::FileRange range;
-
-  static std::optional<OpenedFile> Open(const fs::path& path) {
-    OpenedFile file{platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), {}};
-    struct stat info{};
-    if (!file.fd.Valid() || ::fstat(file.fd.Get(), &info) != 0) return std::nullopt;
-    file.range = {file.fd.Get(), 0, static_cast<std::uint64_t>(info.st_size)};
-    return file;
+// Writes the image into a new file at target (mode 0755) and commits it; an SSE_ result.
+std::int32_t WriteProgram(const ResourceWriter& image, const fs::path& target, std::int32_t writeFailure) {
+  try {
+    SaveFile out(target, SaveFile::Sync::No);
+    out.SetMode(kProgramMode);
+    image.WriteTo(out);
+    return out.Commit() ? SSE_OK : writeFailure;
+  } catch (const ResourceError& error) {
+    return ResultOf(error, writeFailure);
+  } catch (const std::exception&) {
+    return writeFailure;
   }
-};
+}
 
-// The installed saver: a copy of the temporary one in the ScreenSavers folder, registered.
-std::int32_t Install(const fs::path& saver, std::string_view name) {
+std::int32_t Install(const ResourceWriter& saver, std::string_view name) {
   fs::path target;
-  std::optional<SaveFile> out;
   try {
     target = platform::ScreenSaverDir() / name;
-    out.emplace(target, SaveFile::Sync::No);
   } catch (const std::exception&) {
     return SSE_INSTALL;
   }
-  const auto source = OpenedFile::Open(saver);
-  if (!source) return SSE_SCR_READ;
-  out->SetMode(kProgramMode);
-  switch (out->CopyFrom(source->range.fd, 0, source->range.size)) {
-    case SaveFile::CopyResult::Done:
-      break;
-    case SaveFile::CopyResult::SourceFailed:
-      return SSE_SCR_READ;
-    case SaveFile::CopyResult::WriteFailed:
-      return SSE_INSTALL;
-  }
-  if (!out->Commit()) return SSE_INSTALL;
+  if (const std::int32_t result = WriteProgram(saver, target, SSE_INSTALL); result != SSE_OK) return result;
   try {
     RegisterSaver(XScreenSaverFiles::ForUser(), fs::path(name).stem().string(), target);
   } catch (const std::exception&) {
@@ -79,51 +62,29 @@ std::int32_t Install(const fs::path& saver, std::string_view name) {
   return SSE_OK;
 }
 
-// The package: the installer program with the saver as its SCR 101.
-std::int32_t Package(const ResourceImage& carrier, const fs::path& saver, const fs::path& target) {
-  const auto source = OpenedFile::Open(saver);
-  if (!source) return SSE_SCR_READ;
+std::int32_t Package(const ResourceImage& carrier, const ResourceWriter& saver, const fs::path& target) {
+  std::optional<ResourceWriter> package;
   try {
-    SaveFile out(target, SaveFile::Sync::No);
-    out.SetMode(kProgramMode);
-    platform::ResourceWriter writer(carrier.Nested(carrier.Get(kInstallerProgram)));
-    writer.Set(kSaverProgram, source->range);
-    writer.WriteTo(out);
-    return out.Commit() ? SSE_OK : SSE_PKG_WRITE;
-  } catch (const ResourceError& error) {
-    const bool saverUnread = error.GetKind() == ResourceError::Kind::ReadFailed && error.Key() == kSaverProgram;
-    return saverUnread ? SSE_SCR_READ : SSE_PKG_WRITE;
-  } catch (const std::exception&) {
+    package.emplace(carrier.Nested(carrier.Get(kInstallerProgram)));
+  } catch (const ResourceError&) {
     return SSE_PKG_WRITE;
   }
+  package->Set(kSaverProgram, saver);
+  return WriteProgram(*package, target, SSE_PKG_WRITE);
 }
 
 }  // namespace
 
-void WriteSaver(const ResourceImage& carrier, const platform::FileRange& movie, SaveFile& out) {
-  platform::ResourceWriter writer(carrier.Nested(carrier.Get(kSaverProgram)));
-  writer.Set(kMovie, movie);
-  writer.WriteTo(out);
-}
-
 std::int32_t ExportMovie(const ResourceImage& carrier, const MovieFile& movie, std::int32_t mode, std::string_view name,
                          const fs::path& folder) {
-  std::optional<TemporaryFile> saver;
+  std::optional<ResourceWriter> saver;
   try {
-    saver.emplace(platform::CreateUniqueFile(platform::PrivateTempDir(), "saver-", ".scr"));
-    SaveFile out(saver->Path(), SaveFile::Sync::No);
-    out.SetMode(kProgramMode);
-    WriteSaver(carrier, movie.bytes, out);
-    if (!out.Commit()) return SSE_SCR_WRITE;
-  } catch (const ResourceError& error) {
-    const bool movieUnread = error.GetKind() == ResourceError::Kind::ReadFailed && error.Key() == kMovie;
-    return movieUnread ? SSE_SWF_READ : SSE_SCR_WRITE;
-  } catch (const std::exception&) {
+    saver.emplace(carrier.Nested(carrier.Get(kSaverProgram)));
+  } catch (const ResourceError&) {
     return SSE_SCR_WRITE;
   }
-
-  const std::int32_t result =
-      mode == SSM_INSTALL ? Install(saver->Path(), name) : Package(carrier, saver->Path(), folder / name);
+  saver->Set(kMovie, movie.bytes);
+  const std::int32_t result = mode == SSM_INSTALL ? Install(*saver, name) : Package(carrier, *saver, folder / name);
   if (result == SSE_OK) ::unlink(movie.path.c_str());
   return result;
 }

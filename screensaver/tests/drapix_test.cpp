@@ -64,7 +64,6 @@ class DrapixTest : public testing::Test {
 
   fs::path Saver(const std::string& name) const { return dir_ / "data" / "ScreenSavers" / name; }
   fs::path InitFile() const { return dir_ / "home" / ".xscreensaver"; }
-  fs::path PrivateTemp() const { return dir_ / "run" / "tavrino"; }
 
   std::string home_ = std::getenv("TAVRINO_HOME") ? std::getenv("TAVRINO_HOME") : "";
   TempDir dir_;
@@ -78,7 +77,8 @@ TEST_F(DrapixTest, InstallWritesRegistersAndRemovesTheMovie) {
   EXPECT_NE(ReadString(InitFile()).find("\"MyShow\"\t'" + Saver("MyShow.scr").string() + "' --root"), std::string::npos);
   EXPECT_NE(ReadString(InitFile()).find("mode:\t\tone\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(movie_));
-  EXPECT_TRUE(IsEmptyFolder(PrivateTemp()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Saver("")), fs::directory_iterator()), 1);
+  EXPECT_TRUE(IsEmptyFolder(dir_ / "run"));  // no temporary saver anywhere
 }
 
 TEST_F(DrapixTest, PackageHoldsTheInstallerWithTheSaverInside) {
@@ -91,11 +91,11 @@ TEST_F(DrapixTest, PackageHoldsTheInstallerWithTheSaverInside) {
   const auto bytes = saver.Read(saver.Get(screensaver::kMovie), 1 << 20);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kMovieBytes);
   EXPECT_FALSE(fs::exists(movie_));
-  EXPECT_TRUE(IsEmptyFolder(PrivateTemp()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(InitFile()));
 }
 
-TEST_F(DrapixTest, RefusalsAndFailuresKeepTheMovieAndLeaveNoTemporarySaver) {
+TEST_F(DrapixTest, RefusalsAndFailuresKeepTheMovieAndWriteNothing) {
   const bool root = ::geteuid() == 0;
   struct Case {
     const char* name;
@@ -126,8 +126,6 @@ TEST_F(DrapixTest, RefusalsAndFailuresKeepTheMovieAndLeaveNoTemporarySaver) {
        [](const auto& dir, const auto&) { WriteString(dir / "data" / "ScreenSavers", "x"); }},
       {"settings file unreadable", SSM_INSTALL, "Show.scr", "-", SSE_REGISTER,
        [](const auto& dir, const auto&) { fs::create_directory(dir / "home" / ".xscreensaver"); }},
-      {"no private temporary folder", SSM_PACKAGE, "Show.exe", "out/", SSE_SCR_WRITE,
-       [](const auto& dir, const auto&) { fs::create_directory_symlink(dir / "out", dir / "run" / "tavrino"); }},
   };
   std::vector<Case> all = cases;
   if (!root) {  // file modes bind everyone but root
@@ -151,7 +149,6 @@ TEST_F(DrapixTest, RefusalsAndFailuresKeepTheMovieAndLeaveNoTemporarySaver) {
     if (fs::is_regular_file(movie)) {
       EXPECT_EQ(ReadString(movie), kMovieBytes) << c.name;
     }
-    EXPECT_TRUE(IsEmptyFolder(dir / "run" / "tavrino") || fs::is_symlink(dir / "run" / "tavrino")) << c.name;
     EXPECT_TRUE(IsEmptyFolder(dir / "out")) << c.name;
     if (c.result == SSE_REGISTER) {
       EXPECT_EQ(MovieIn(savers / "Show.scr"), kMovieBytes);  // installed, not registered
@@ -168,7 +165,6 @@ TEST_F(DrapixTest, AMovieLockedElsewhereIsLeftAlone) {
   EXPECT_EQ(Export(movie_, SSM_PACKAGE, "Show.exe", (dir_ / "out").string()), SSE_SWF_OPEN);
   EXPECT_EQ(ReadString(movie_), kMovieBytes);
   EXPECT_TRUE(IsEmptyFolder(dir_ / "out"));
-  EXPECT_TRUE(IsEmptyFolder(PrivateTemp()));
 }
 
 TEST_F(DrapixTest, AMovieThatEndsEarlyGivesAReadFailure) {
@@ -177,8 +173,7 @@ TEST_F(DrapixTest, AMovieThatEndsEarlyGivesAReadFailure) {
   const screensaver::MovieFile movie{movie_, {fd.Get(), 0, kMovieBytes.size() + 100}};  // as if it shrank
   EXPECT_EQ(screensaver::ExportMovie(carrier, movie, SSM_INSTALL, "Show.scr", ""), SSE_SWF_READ);
   EXPECT_EQ(ReadString(movie_), kMovieBytes);
-  EXPECT_TRUE(IsEmptyFolder(PrivateTemp()));
-  EXPECT_FALSE(fs::exists(Saver("Show.scr")));
+  EXPECT_TRUE(IsEmptyFolder(Saver("")));
 }
 
 // A write that fails part way (the file size limit stands in for a full disk) keeps the earlier
@@ -200,18 +195,18 @@ TEST_F(DrapixTest, AFailedWriteKeepsTheEarlierFile) {
     lower.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &lower);
   };
-  limit(saverSize);  // the saver fits, the package does not
+  limit(saverSize);  // the package stops inside the saver it carries
   EXPECT_EQ(Export(movie_, SSM_PACKAGE, "Show.exe", (dir_ / "out").string()), SSE_PKG_WRITE);
-  limit(1000);  // nothing fits
-  EXPECT_EQ(Export(movie_, SSM_INSTALL, "Show.scr", ""), SSE_SCR_WRITE);
+  limit(saverSize / 2);
+  EXPECT_EQ(Export(movie_, SSM_INSTALL, "Show.scr", ""), SSE_INSTALL);
   ::setrlimit(RLIMIT_FSIZE, &previous);
   ::signal(SIGXFSZ, SIG_DFL);
 
   EXPECT_EQ(ReadString(package), "earlier package");
   EXPECT_EQ(ReadString(Saver("Show.scr")), "earlier saver");
   EXPECT_EQ(ReadString(movie_), kMovieBytes);
-  EXPECT_TRUE(IsEmptyFolder(PrivateTemp()));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Saver("")), fs::directory_iterator()), 1);
 }
 
 // The package on its own, in an empty folder, with a minimal environment: answered on the

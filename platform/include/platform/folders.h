@@ -10,6 +10,9 @@ namespace platform {
 // (with its parents) when missing. Throws std::filesystem::filesystem_error when it cannot be made.
 std::filesystem::path UserDataDir();
 
+// The user's home folder: $HOME, else the one of the password database, else "/".
+std::filesystem::path HomeDir();
+
 // The per-user folder installed screen savers live in: "ScreenSavers" in UserDataDir(). Created
 // when missing; throws std::filesystem::filesystem_error when it cannot be made.
 std::filesystem::path ScreenSaverDir();

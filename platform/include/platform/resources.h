@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -66,11 +67,14 @@ struct ResourceEntry {
 class ResourceError : public std::runtime_error {
  public:
   enum class Kind { DamagedTable, ReadFailed, WriteFailed, Missing };
-  ResourceError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  ResourceError(Kind kind, const std::string& message, std::optional<ResourceKey> key = std::nullopt)
+      : std::runtime_error(message), kind_(kind), key_(std::move(key)) {}
   Kind GetKind() const noexcept { return kind_; }
+  const std::optional<ResourceKey>& Key() const noexcept { return key_; }
 
  private:
   Kind kind_;
+  std::optional<ResourceKey> key_;
 };
 
 // Bytes of an open file. The descriptor stays its owner's and must stay open while the range is
@@ -158,12 +162,15 @@ class ResourceWriter {
   // std::invalid_argument for a key whose type cannot name resources.
   void Set(const ResourceKey& key, std::span<const std::byte> bytes);
   void Set(const ResourceKey& key, const FileRange& range);
+  // Adds or replaces an entry with the image another writer makes, written in place (a program
+  // carried inside this one) without an intermediate file. That writer must live until WriteTo.
+  void Set(const ResourceKey& key, const ResourceWriter& nested);
   // Removes an entry; false when there is none.
   bool Remove(const ResourceKey& key);
 
-  // Appends the image to a file being saved. Throws ResourceError: ReadFailed naming the source
-  // that could not be read whole (the base's program, or the entry's key), WriteFailed when the
-  // file could not be written. The caller commits the file.
+  // Appends the image to a file being saved. Throws ResourceError: ReadFailed when a source could
+  // not be read whole (with the entry's key, or none for the base's program), WriteFailed when
+  // the file could not be written. The caller commits the file.
   void WriteTo(SaveFile& file) const;
 
  private:

@@ -6,8 +6,9 @@
 // A saver is a copy of nocturo with the movie as its resource "SWF" 103. Installing writes it to
 // the per-user folder "ScreenSavers" (platform::ScreenSaverDir) and registers it with xscreensaver
 // (an entry in ~/.xscreensaver, selected). A package is a copy of nocturo-install with the saver
-// as its resource "SCR" 101. Both are written through a temporary file (mode 0755), so a failure
-// never damages an earlier saver or package of the same name.
+// as its resource "SCR" 101. The movie is streamed straight into the saver in its target, which
+// is written beside its final name and renamed over it (mode 0755): a failure never damages an
+// earlier saver or package of the same name, and no temporary saver is left anywhere.
 //
 // No function throws.
 
@@ -21,8 +22,9 @@ inline constexpr std::int32_t SSM_PACKAGE = 1;
 inline constexpr std::int32_t SSE_OK = 0;         // done; the movie file is deleted
 inline constexpr std::int32_t SSE_SWF_OPEN = 1;   // the movie cannot be opened, or is locked elsewhere
 inline constexpr std::int32_t SSE_SWF_READ = 2;   // the movie cannot be read whole
-inline constexpr std::int32_t SSE_SCR_READ = 3;   // the saver just made cannot be read back
-inline constexpr std::int32_t SSE_SCR_WRITE = 4;  // the saver cannot be made (no saver program carried, no room)
+inline constexpr std::int32_t SSE_SCR_READ = 3;   // a saver made first could not be read back (no longer
+                                                  // returned: the saver is written straight into its target)
+inline constexpr std::int32_t SSE_SCR_WRITE = 4;  // the saver cannot be made: the library carries no usable saver program
 inline constexpr std::int32_t SSE_PKG_WRITE = 5;  // the package cannot be written
 inline constexpr std::int32_t SSE_INSTALL = 6;    // the saver cannot be written into the ScreenSavers folder
 inline constexpr std::int32_t SSE_REGISTER = 7;   // the saver is installed but xscreensaver's settings cannot be updated
