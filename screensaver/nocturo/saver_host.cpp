@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstdio>
@@ -127,16 +128,25 @@ void SaverHost::ShowFullScreen() {
   window_->setWindowFlag(Qt::WindowStaysOnTopHint);
   window_->setCursor(Qt::BlankCursor);
   window_->setMouseTracking(true);
+  // Without a window manager nothing makes a full-screen window cover the screen: it is placed
+  // there itself. The keyboard and mouse are taken once it is on screen (eventFilter).
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) window_->setGeometry(screen->geometry());
   window_->showFullScreen();
   window_->activateWindow();
-  window_->grabKeyboard();
-  window_->grabMouse();
 }
 
 bool SaverHost::eventFilter(QObject* watched, QEvent* event) {
   if (!input_) return QObject::eventFilter(watched, event);
   bool end = false;
   switch (event->type()) {
+    case QEvent::Paint:
+      // Painted means mapped: only a window on screen can take the keyboard and the mouse.
+      if (watched == window_.get() && !grabbed_) {
+        grabbed_ = true;
+        window_->grabKeyboard();
+        window_->grabMouse();
+      }
+      break;
     case QEvent::KeyPress:
       end = input_->OnKey();
       break;

@@ -50,6 +50,7 @@ class SaverHost final : public QObject, public QAbstractNativeEventFilter {
   std::uint32_t foreign_ = 0;
   bool ready_ = false;
   bool embedded_ = false;
+  bool grabbed_ = false;
   std::unique_ptr<SaverInputRule> input_;  // full screen only
 };
 
