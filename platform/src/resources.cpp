@@ -279,8 +279,15 @@ std::vector<std::byte> ResourceImage::Read(const ResourceEntry& entry, std::uint
                   std::to_string(maxBytes));
   }
   std::vector<std::byte> bytes(static_cast<std::size_t>(entry.size));
-  ReadExactly(range_.fd, range_.offset + entry.offset, bytes);
+  ReadInto(entry, bytes);
   return bytes;
+}
+
+void ResourceImage::ReadInto(const ResourceEntry& entry, std::span<std::byte> into) const {
+  if (into.size() != entry.size) {
+    throw ResourceError(ResourceError::Kind::ReadFailed, "a buffer of the wrong size for " + ToString(entry.key), entry.key);
+  }
+  ReadExactly(range_.fd, range_.offset + entry.offset, into);
 }
 
 // ---- ResourceWriter

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "movie_view/movie_view.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/resources.h"
@@ -46,8 +48,9 @@ void QuitOnSignals(QApplication& application) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-// The movie this copy carries, or nothing (said on standard error).
-std::optional<std::vector<std::byte>> LoadMovie() {
+// The movie this copy carries, read once into the memory the player takes it from; nothing (said
+// on standard error) when there is none.
+std::optional<QByteArray> LoadMovie() {
   try {
     const auto self = platform::ResourceImage::OpenRunningProgram();
     const platform::ResourceEntry* movie = self.Find(screensaver::kMovie);
@@ -55,11 +58,26 @@ std::optional<std::vector<std::byte>> LoadMovie() {
       std::fputs("nocturo: this copy carries no movie (resource SWF 103); showing black\n", stderr);
       return std::nullopt;
     }
-    return self.Read(*movie, kLargestMovie);
+    if (movie->size == 0 || movie->size > kLargestMovie) {
+      std::fprintf(stderr, "nocturo: the movie holds %llu bytes; showing black\n", static_cast<unsigned long long>(movie->size));
+      return std::nullopt;
+    }
+    QByteArray bytes(static_cast<qsizetype>(movie->size), Qt::Uninitialized);
+    self.ReadInto(*movie, std::as_writable_bytes(std::span(bytes.data(), static_cast<std::size_t>(bytes.size()))));
+    return bytes;
   } catch (const platform::ResourceError& error) {
     std::fprintf(stderr, "nocturo: cannot read the movie: %s; showing black\n", error.what());
     return std::nullopt;
   }
+}
+
+// The player, on black, letterboxed: the movie keeps its proportions on any screen.
+std::unique_ptr<movie_view::MovieView> MakeMovieView() {
+  movie_view::MovieOptions options;
+  options.letterbox = movie_view::Letterbox::On;
+  auto view = std::make_unique<movie_view::MovieView>(nullptr, options);
+  view->SetBackgroundColor(0);
+  return view;
 }
 
 // Holds the lock that lets one full-screen copy run at a time; false when another holds it.
@@ -94,14 +112,28 @@ int main(int argc, char** argv) {
 
   // Foreign windows are X windows.
   if (command.mode == screensaver::SaverMode::Embedded) qputenv("QT_QPA_PLATFORM", "xcb");
+  movie_view::PrepareMovieEngine();
   // Qt reads options of its own from the command line; the saver's are not for it.
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   QuitOnSignals(application);
 
+  // Without a movie the stage is plain black.
   const auto movie = LoadMovie();
-  auto stage = std::make_unique<QWidget>();
-  screensaver::SaverHost host(std::move(stage));
+  std::unique_ptr<movie_view::MovieView> view = movie ? MakeMovieView() : nullptr;
+  movie_view::MovieView* player = view.get();
+  screensaver::SaverHost host(view ? std::unique_ptr<QWidget>(std::move(view)) : std::make_unique<QWidget>());
+  if (player) {
+    // The window moves into its foreign window once the movie has loaded (or failed).
+    QObject::connect(player, &movie_view::MovieView::loaded, [&host] { host.Ready(); });
+    QObject::connect(player, &movie_view::MovieView::failed, [&host](const QString& reason) {
+      std::fprintf(stderr, "nocturo: the movie does not play: %s; showing black\n", reason.toUtf8().constData());
+      host.Ready();
+    });
+    player->LoadData(*movie);
+  } else {
+    host.Ready();
+  }
   if (command.mode == screensaver::SaverMode::Embedded) {
     if (!host.Embed(command.window)) {
       std::fprintf(stderr, "nocturo: there is no window 0x%x to draw into\n", command.window);
@@ -110,6 +142,5 @@ int main(int argc, char** argv) {
   } else {
     host.ShowFullScreen();
   }
-  host.Ready();
   return QApplication::exec();
 }

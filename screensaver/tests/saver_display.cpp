@@ -59,24 +59,25 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // ---- Process
 
-Process::Process(const ProcessOptions& options) {
+Process::Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const fs::path& log, std::optional<uid_t> user) {
   std::vector<char*> argv, envp;
-  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  for (const auto& variable : options.environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ != 0) return;
-  const int log = ::open(options.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (log >= 0) {
-    ::dup2(log, STDOUT_FILENO);
-    ::dup2(log, STDERR_FILENO);
+  const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (output >= 0) {
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
   }
   const int null = ::open("/dev/null", O_RDONLY);
   if (null >= 0) ::dup2(null, STDIN_FILENO);
   ::setpgid(0, 0);
-  if (options.user) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0) ::_exit(126);
+  if (user) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0) ::_exit(126);
   }
   ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);

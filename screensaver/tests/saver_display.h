@@ -37,17 +37,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // --- processes
 
-struct ProcessOptions {
-  std::vector<std::string> arguments;    // the program first
-  std::vector<std::string> environment;  // the whole environment, "NAME=value"
-  std::filesystem::path log;             // standard output and error
-  std::optional<uid_t> user;             // runs as this user (and its group) when given
-};
-
-// A child process, ended with SIGTERM (then SIGKILL) when the object goes.
+// A child process, ended with SIGTERM (then SIGKILL) when the object goes: the arguments (the
+// program's path first), the whole environment ("NAME=value"), a file for its standard output
+// and error, and the user (and group) it runs as when given.
 class Process {
  public:
-  explicit Process(const ProcessOptions& options);
+  Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+          const std::filesystem::path& log, std::optional<uid_t> user = std::nullopt);
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   ~Process();

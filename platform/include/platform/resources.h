@@ -140,6 +140,9 @@ class ResourceImage {
   // Reads an entry into memory. Throws ResourceError: DamagedTable when it is larger than
   // maxBytes, ReadFailed when it cannot be read whole.
   std::vector<std::byte> Read(const ResourceEntry& entry, std::uint64_t maxBytes) const;
+  // Reads an entry into the caller's memory of exactly entry.size bytes (a buffer that must not
+  // be copied again). Throws ResourceError (ReadFailed).
+  void ReadInto(const ResourceEntry& entry, std::span<std::byte> into) const;
 
  private:
   ResourceImage(std::shared_ptr<const UniqueFd> file, FileRange range);
