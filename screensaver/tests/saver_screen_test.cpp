@@ -218,8 +218,8 @@ TEST_F(SaverScreenTest, XScreenSaverPlaysTheInstalledSaver) {
 }
 
 // Copies drawing into windows of the test's own: each plays in its window; one ended by SIGTERM
-// leaves the other playing; a window that grows is filled again; a copy without a movie stays
-// black.
+// leaves the other playing; a window that grows is filled again; a copy without a movie, and one
+// whose resource table is damaged, stay black and say why.
 TEST_F(SaverScreenTest, CopiesDrawIntoTheWindowsTheyAreGiven) {
   constexpr int kScreenWidth = 1024, kScreenHeight = 768;
   const VirtualDisplay display(kScreenWidth, kScreenHeight);
@@ -231,6 +231,13 @@ TEST_F(SaverScreenTest, CopiesDrawIntoTheWindowsTheyAreGiven) {
   TestWindow first(connection, 0, 0, kMovieWidth, kMovieHeight);
   TestWindow second(connection, 500, 0, kMovieWidth, kMovieHeight);
   TestWindow black(connection, 0, 400, kMovieWidth, kMovieHeight);
+  TestWindow damagedWindow(connection, 500, 400, kMovieWidth, kMovieHeight);
+  // A copy of the saver with one byte of its resource table changed.
+  const fs::path damaged = dir_ / "Damaged.scr";
+  std::string bytes = ReadString(saver);
+  bytes[bytes.size() - 40] ^= 0x01;
+  testing_support::WriteString(damaged, bytes);
+  fs::permissions(damaged, fs::perms::owner_all);
 
   const auto environment = SaverEnvironment(display.Name(), home);
   auto one = std::make_unique<Process>(std::vector<std::string>{saver.string(), "--window-id", std::to_string(first.Id())},
@@ -239,6 +246,7 @@ TEST_F(SaverScreenTest, CopiesDrawIntoTheWindowsTheyAreGiven) {
   // The saver program as built carries no movie.
   Process none({(ProgramDir() / "nocturo").string(), "--window-id", std::to_string(black.Id())}, environment,
                dir_ / "none.log");
+  Process broken({damaged.string(), "--window-id", std::to_string(damagedWindow.Id())}, environment, dir_ / "broken.log");
 
   EXPECT_TRUE(ShowsTheMovieMoving(display.Name(), kScreenWidth, kScreenHeight, ProbesFor(0, 0, kMovieWidth, kMovieHeight),
                                   shots_, "first"))
@@ -258,12 +266,19 @@ TEST_F(SaverScreenTest, CopiesDrawIntoTheWindowsTheyAreGiven) {
   EXPECT_TRUE(ShowsTheMovieMoving(display.Name(), kScreenWidth, kScreenHeight,
                                   ProbesFor(500, 0, kMovieWidth * 3 / 2, kMovieHeight * 3 / 2), shots_, "grown"));
 
-  // The copy without a movie: black all over its window, and it says why.
+  // The copies without a movie: black all over their windows (grey when nobody draws), and they
+  // say why.
   const auto screen = Screen::Take(display.Name(), kScreenWidth, kScreenHeight);
   ASSERT_TRUE(screen);
-  for (const auto& [x, y] : {std::pair{5, 405}, {160, 520}, {315, 635}}) EXPECT_EQ(Hex(screen->At(x, y)), "000000");
+  for (const auto& [x, y] : {std::pair{5, 405}, {160, 520}, {315, 635}}) {
+    EXPECT_EQ(Hex(screen->At(x, y)), "000000");
+    EXPECT_EQ(Hex(screen->At(x + 500, y)), "000000");
+  }
   EXPECT_TRUE(none.Running());
+  EXPECT_TRUE(broken.Running());
   EXPECT_NE(ReadString(dir_ / "none.log").find("carries no movie"), std::string::npos) << ReadString(dir_ / "none.log");
+  EXPECT_NE(ReadString(dir_ / "broken.log").find("damaged resource table"), std::string::npos)
+      << ReadString(dir_ / "broken.log");
   xcb_disconnect(connection);
 }
 
