@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -71,10 +72,13 @@ std::optional<QByteArray> LoadMovie() {
   }
 }
 
-// The player, on black, letterboxed: the movie keeps its proportions on any screen.
+// The player, on black, letterboxed: the movie keeps its proportions on any screen. A saver has
+// nobody waiting for it, so a slow start (a busy machine starting the web engine) is waited for
+// far longer than a program with a user in front of it would.
 std::unique_ptr<movie_view::MovieView> MakeMovieView() {
   movie_view::MovieOptions options;
   options.letterbox = movie_view::Letterbox::On;
+  options.loadTimeout = std::chrono::minutes(10);
   auto view = std::make_unique<movie_view::MovieView>(nullptr, options);
   view->SetBackgroundColor(0);
   return view;

@@ -28,7 +28,7 @@ using testing_support::ShellQuote;
 using testing_support::TempDir;
 using testing_support::VirtualDisplay;
 
-constexpr auto kStartDeadline = std::chrono::seconds(90);  // the web engine starts slowly under Xvfb
+constexpr auto kStartDeadline = std::chrono::seconds(150);  // the web engine starts slowly under Xvfb
 constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr uid_t kNobody = 65534;
 
@@ -309,11 +309,9 @@ TEST_F(SaverScreenTest, FullScreenEndsOnInput) {
   // A key and a button end it (the copy without a movie starts at once).
   for (const std::string input : {"key a", "click 1"}) {
     Process plain({(ProgramDir() / "nocturo").string(), "/s"}, environment, dir_ / "plain.log");
-    ASSERT_TRUE(WaitUntil([&] {
-      std::string tree;
-      RunCommand("DISPLAY=" + display.Name() + " xwininfo -root -tree", &tree);
-      return tree.find("\"nocturo\": (\"nocturo\" \"nocturo\")  640x480+0+0") != std::string::npos;
-    }, kDeadline)) << ReadString(dir_ / "plain.log");
+    // On screen (mapped, not only made), so the input reaches it.
+    ASSERT_TRUE(WaitUntil([&] { return xdotool("search --onlyvisible --name '^nocturo$' >/dev/null"); }, kDeadline))
+        << ReadString(dir_ / "plain.log");
     ASSERT_TRUE(xdotool(input));
     EXPECT_EQ(plain.WaitExit(kDeadline), 0) << input;
   }
