@@ -45,7 +45,7 @@ void WatchStructure(std::uint32_t window) {
 
 }  // namespace
 
-SaverHost::SaverHost(std::unique_ptr<QWidget> stage) : window_(std::make_unique<QWidget>()), stage_(stage.get()) {
+SaverHost::SaverHost(std::unique_ptr<QWidget> stage) : window_(std::make_unique<QWidget>()) {
   window_->setWindowTitle("nocturo");
   window_->setWindowFlag(Qt::FramelessWindowHint);
   window_->setAutoFillBackground(true);
@@ -88,9 +88,8 @@ void SaverHost::Reparent() {
   }
   embedded_ = true;
   window_->winId();  // makes the native window
-  QWindow* parent = QWindow::fromWinId(foreign_);
-  parent->setParent(nullptr);
-  window_->windowHandle()->setParent(parent);
+  foreignWindow_.reset(QWindow::fromWinId(foreign_));
+  window_->windowHandle()->setParent(foreignWindow_.get());
   window_->setGeometry(0, 0, size->first, size->second);
   window_->show();
   WatchStructure(foreign_);

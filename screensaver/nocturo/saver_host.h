@@ -5,8 +5,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <memory>
 
@@ -45,8 +45,9 @@ class SaverHost final : public QObject, public QAbstractNativeEventFilter {
   void Reparent();
   void FollowSize(int width, int height);
 
+  // The foreign window as Qt sees it (its native window stays its owner's); it outlives ours.
+  std::unique_ptr<QWindow> foreignWindow_;
   std::unique_ptr<QWidget> window_;
-  QPointer<QWidget> stage_;
   std::uint32_t foreign_ = 0;
   bool ready_ = false;
   bool embedded_ = false;
