@@ -52,6 +52,13 @@ fs::path SourceDir() {
   return fs::current_path();
 }
 
+fs::path OutputDir(const TempDir& fallback) {
+  const char* kept = std::getenv("TAVRINO_TEST_OUTPUT");
+  if (!kept || !*kept) return fallback.Path();
+  fs::create_directories(kept);
+  return kept;
+}
+
 int RunCommand(const std::string& command, std::string* output) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;

@@ -33,6 +33,10 @@ void WriteString(const std::filesystem::path& path, const std::string& bytes);
 // The source tree (for fixtures kept in the repository).
 std::filesystem::path SourceDir();
 
+// Where a test writes movies and pictures worth looking at: $TAVRINO_TEST_OUTPUT when it is set
+// (created when missing, and kept), else the given folder.
+std::filesystem::path OutputDir(const TempDir& fallback);
+
 // Runs a shell command; returns its exit status and collects its standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 // True when a program is on PATH.
