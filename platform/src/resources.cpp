@@ -12,6 +12,8 @@
 #include <cstring>
 #include <variant>
 
+#include "platform/bounded_reader.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 namespace {
@@ -25,30 +27,26 @@ ResourceError Damaged(const std::string& message) {
   return ResourceError(ResourceError::Kind::DamagedTable, "damaged resource table: " + message);
 }
 
-// Reads little-endian numbers from bytes, never past their end.
+// What the bounded reader throws when a record of the table is cut short.
+struct TableErrors {
+  [[noreturn]] void PastEnd(std::size_t, std::size_t, std::size_t) const { throw Damaged("record cut short"); }
+};
+
+// Reads the table's little-endian records, never past their end.
 class LittleEndianCursor {
  public:
-  explicit LittleEndianCursor(std::span<const std::byte> bytes) noexcept : bytes_(bytes) {}
+  explicit LittleEndianCursor(std::span<const std::byte> bytes) noexcept
+      : reader_({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) {}
 
-  std::span<const std::byte> Take(std::size_t count) {
-    if (count > bytes_.size() - position_) throw Damaged("record cut short");
-    const auto part = bytes_.subspan(position_, count);
-    position_ += count;
-    return part;
+  std::span<const std::byte> Take(std::size_t count) { return std::as_bytes(reader_.Bytes(count)); }
+  std::uint32_t U32() { return reader_.U32LE(); }
+  std::uint64_t U64() {
+    const std::uint64_t low = reader_.U32LE();
+    return low | std::uint64_t{reader_.U32LE()} << 32;
   }
-  std::uint32_t U32() { return static_cast<std::uint32_t>(Number(4)); }
-  std::uint64_t U64() { return Number(8); }
 
  private:
-  std::uint64_t Number(std::size_t width) {
-    std::uint64_t value = 0;
-    const auto bytes = Take(width);
-    for (std::size_t i = 0; i < width; ++i) value |= std::to_integer<std::uint64_t>(bytes[i]) << (8 * i);
-    return value;
-  }
-
-  std::span<const std::byte> bytes_;
-  std::size_t position_ = 0;
+  BoundedReader<TableErrors> reader_;
 };
 
 void PutNumber(std::vector<std::byte>& out, std::uint64_t value, std::size_t width) {
