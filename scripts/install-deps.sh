@@ -21,6 +21,8 @@ packages=(
   chromium
   # the X server of window and player tests
   xvfb xauth
+  # the screen saver: the saver host it plugs into, and input for its tests
+  xscreensaver xdotool libxcb1-dev
 )
 # npm fetches Ruffle at build time; a Node.js from elsewhere may bring its own npm.
 command -v npm >/dev/null || packages+=(npm)
