@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,6 +14,45 @@
 
 namespace platform {
 namespace fs = std::filesystem;
+namespace {
+
+// Copies size bytes from source at offset to the end of target (whose file position is its end),
+// adding what was copied to written. The kernel copies where it can; any error there is retried
+// through memory, which tells a failed read from a failed write.
+SaveFile::CopyResult CopyRange(int source, std::uint64_t offset, std::uint64_t size, int target,
+                               std::uint64_t& written) noexcept {
+  using Result = SaveFile::CopyResult;
+  auto in = static_cast<off_t>(offset);
+  while (size > 0) {
+    const ssize_t n = ::copy_file_range(source, &in, target, nullptr, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return Result::SourceFailed;  // the source ended early
+    if (n < 0) break;
+    size -= static_cast<std::uint64_t>(n);
+    written += static_cast<std::uint64_t>(n);
+  }
+  if (size == 0) return Result::Done;
+
+  constexpr std::size_t kChunk = 1 << 20;
+  std::vector<std::byte> buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)));
+  } catch (const std::bad_alloc&) {
+    return Result::WriteFailed;
+  }
+  while (size > 0) {
+    const ssize_t n = ::pread(source, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size())), in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Result::SourceFailed;
+    if (!WriteAll(target, std::span(buffer.data(), static_cast<std::size_t>(n)))) return Result::WriteFailed;
+    in += n;
+    size -= static_cast<std::uint64_t>(n);
+    written += static_cast<std::uint64_t>(n);
+  }
+  return Result::Done;
+}
+
+}  // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) Reset(other.Release());
@@ -112,11 +153,21 @@ bool SaveFile::WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) n
   return true;
 }
 
+SaveFile::CopyResult SaveFile::CopyFrom(int sourceFd, std::uint64_t offset, std::uint64_t size) noexcept {
+  if (failed_ || committed_) return CopyResult::WriteFailed;
+  const CopyResult result = CopyRange(sourceFd, offset, size, fd_.Get(), written_);
+  if (result != CopyResult::Done) failed_ = true;
+  return result;
+}
+
 bool SaveFile::Commit() noexcept {
   if (failed_ || committed_) return false;
-  // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+  // Keep the permissions of the file being replaced (a new file gets the usual 0644), unless the
+  // caller chose a mode.
   struct stat previous{};
-  const mode_t mode = ::stat(target_.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644;
+  const mode_t mode = mode_ ? static_cast<mode_t>(*mode_ & 07777)
+                      : ::stat(target_.c_str(), &previous) == 0 ? (previous.st_mode & 07777)
+                                                                : 0644;
   if (::fchmod(fd_.Get(), mode) != 0 || (sync_ == Sync::Yes && ::fsync(fd_.Get()) != 0)) {
     failed_ = true;
     return false;

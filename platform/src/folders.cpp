@@ -21,12 +21,6 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-fs::path HomeDir() {
-  if (std::string home = Env("HOME"); !home.empty()) return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return "/";
-}
-
 fs::path Ensure(const fs::path& folder) {
   fs::create_directories(folder);
   return folder;
@@ -50,11 +44,19 @@ void EnsurePrivateFolder(const fs::path& folder) {
 
 }  // namespace
 
+fs::path HomeDir() {
+  if (std::string home = Env("HOME"); !home.empty()) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
+
 fs::path UserDataDir() {
   if (std::string home = Env("TAVRINO_HOME"); !home.empty()) return Ensure(home);
   if (std::string data = Env("XDG_DATA_HOME"); !data.empty()) return Ensure(fs::path(data) / "tavrino");
   return Ensure(HomeDir() / ".local" / "share" / "tavrino");
 }
+
+fs::path ScreenSaverDir() { return Ensure(UserDataDir() / "ScreenSavers"); }
 
 fs::path PrivateTempDir() {
   fs::path folder;

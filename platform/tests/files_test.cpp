@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,6 +47,30 @@ TEST(SaveFile, OverwritesInsideWhatWasWritten) {
   EXPECT_FALSE(past.WriteAt(1, std::as_bytes(std::span(head.data(), head.size()))));
   EXPECT_FALSE(past.Commit());  // a failed overwrite dooms the file
   EXPECT_EQ(ReadString(target), "HEADbody");
+}
+
+TEST(SaveFile, CopiesFromAnotherFileAndTellsAShortSource) {
+  TempDir dir;
+  WriteString(dir / "source", "0123456789");
+  const platform::UniqueFd source(::open((dir / "source").c_str(), O_RDONLY));
+  const fs::path target = dir / "saver";
+  {
+    platform::SaveFile file(target, platform::SaveFile::Sync::No);
+    ASSERT_TRUE(file.Write(std::string_view("head:")));
+    EXPECT_EQ(file.CopyFrom(source.Get(), 2, 5), platform::SaveFile::CopyResult::Done);
+    EXPECT_EQ(file.BytesWritten(), 10u);
+    file.SetMode(0755);
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(ReadString(target), "head:23456");
+  struct stat info{};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+
+  platform::SaveFile past(target);
+  EXPECT_EQ(past.CopyFrom(source.Get(), 8, 5), platform::SaveFile::CopyResult::SourceFailed);
+  EXPECT_FALSE(past.Commit());  // a short copy dooms the file
+  EXPECT_EQ(ReadString(target), "head:23456");
 }
 
 TEST(SaveFile, FailsCleanlyWhereItCannotWrite) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,15 @@ class SaveFile {
   // rest is known). False (and the file is doomed) when the range reaches past what was written
   // or on a write error.
   bool WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) noexcept;
+  // How a copy from another file ended.
+  enum class CopyResult { Done, SourceFailed, WriteFailed };
+  // Appends size bytes of another open file, read from offset (copied inside the kernel where it
+  // can, without passing through memory). SourceFailed when the source cannot be read or ends
+  // before size bytes, WriteFailed on a write error; either dooms the file. The source's own
+  // file position is left alone.
+  CopyResult CopyFrom(int sourceFd, std::uint64_t offset, std::uint64_t size) noexcept;
+  // Gives the committed file this mode in place of the replaced file's (or 0644 for a new one).
+  void SetMode(std::uint32_t mode) noexcept { mode_ = mode; }
   // Syncs and renames over the target. False when any write or the commit failed; the target is
   // then unchanged.
   bool Commit() noexcept;
@@ -77,6 +87,7 @@ class SaveFile {
   UniqueFd fd_;
   Sync sync_;
   std::uint64_t written_ = 0;
+  std::optional<std::uint32_t> mode_;
   bool failed_ = false;
   bool committed_ = false;
 };

@@ -10,6 +10,13 @@ namespace platform {
 // (with its parents) when missing. Throws std::filesystem::filesystem_error when it cannot be made.
 std::filesystem::path UserDataDir();
 
+// The user's home folder: $HOME, else the one of the password database, else "/".
+std::filesystem::path HomeDir();
+
+// The per-user folder installed screen savers live in: "ScreenSavers" in UserDataDir(). Created
+// when missing; throws std::filesystem::filesystem_error when it cannot be made.
+std::filesystem::path ScreenSaverDir();
+
 // The per-user folder for temporary files: $XDG_RUNTIME_DIR/tavrino, else tavrino-UID in $TMPDIR
 // or the standard temporary folder. Created with mode 0700 when missing; refused (throws
 // std::runtime_error) when it is a symbolic link, not a folder, not owned by the user, or open to
