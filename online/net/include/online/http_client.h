@@ -1,0 +1,40 @@
+#pragma once
+// The HTTP client of the online programs, over libcurl: the service request form (an
+// HTTP/1.0 form POST with a fixed set of headers, the answer read whole) and GET into a sink
+// with progress. Only http and https are spoken, redirects included.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "online/transfer.h"
+
+namespace online {
+
+// Answers of the services are read whole into memory; a longer one is refused.
+inline constexpr std::size_t kMostAnswerBytes = 1 << 20;
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// "name=value&..." with each value percent-encoded as the form content type requires.
+std::string EncodeForm(const FormFields& fields);
+
+// Posts the form in the service request form and returns the answer's body. Throws
+// TransferError: a network failure, a status other than 2xx (Refused), an answer over
+// kMostAnswerBytes (TooLarge), or a cancel.
+std::string PostForm(const std::string& url, const FormFields& fields, const TransferOptions& options,
+                     const CancelFlag* cancel = nullptr);
+
+// Receives the body of a GET in pieces; returns false to fail the transfer (LocalFile).
+using BodySink = std::function<bool(std::span<const std::byte> bytes)>;
+
+// Fetches url into the sink, with the service request's headers. Throws TransferError as
+// PostForm does; a body shorter than the announced length fails too.
+void GetToSink(const std::string& url, const BodySink& sink, const TransferOptions& options,
+               const ProgressFunction& progress = {}, const CancelFlag* cancel = nullptr);
+
+}  // namespace online
