@@ -93,6 +93,7 @@ FindVersionDialog::FindVersionDialog(const FindVersionView& view, const Language
   buttons->addWidget(cancel);
   buttons->addSpacing(8);
   layout->addLayout(buttons);
+  ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   if (!view.cancelEnabled) setWindowFlag(Qt::WindowCloseButtonHint, false);
