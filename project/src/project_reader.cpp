@@ -1,5 +1,5 @@
 // Reading a project file: what the document gives is taken, unknown parts are skipped and
-// absent values take their defaults. Hostile files meet limits (limits.h) on sizes and counts;
+// absent values take their defaults. Hostile files meet limits (project_limits.h) on sizes and counts;
 // every kind of loss is logged once per file.
 
 #include <pugixml.hpp>

@@ -9,25 +9,13 @@
 #include <vector>
 
 #include "common/project_records.h"
+#include "platform/text.h"
 
 namespace projara {
 
-// The text of a fixed array up to its NUL, or the whole array when it holds none.
-template <std::size_t N>
-std::u16string_view ArrayText(const char16_t (&array)[N]) {
-  std::size_t length = 0;
-  while (length < N && array[length] != u'\0') ++length;
-  return {array, length};
-}
-
-// Copies text into a fixed array: whole when it fits with its NUL, otherwise its first N - 1
-// characters and a NUL.
-template <std::size_t N>
-void CopyCut(std::u16string_view text, char16_t (&array)[N]) {
-  const std::size_t length = text.size() < N ? text.size() : N - 1;
-  text.copy(array, length);
-  array[length] = u'\0';
-}
+// Texts of the fixed arrays of the records.
+using platform::ArrayText;
+using platform::CopyCut;
 
 // Every CR LF becomes LF, then every LF becomes CR LF, so that all line breaks are CR LF.
 std::u16string NormalizeLineBreaks(std::u16string_view text);

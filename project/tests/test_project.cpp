@@ -20,6 +20,14 @@ WindowRecorder::~WindowRecorder() { platform::DestroyWindow(window_); }
 
 std::intptr_t H(const void* handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
+std::vector<std::intptr_t> DataOf(const Events& events, int code) {
+  std::vector<std::intptr_t> data;
+  for (const Event& event : events) {
+    if (event.first == code) data.push_back(event.second);
+  }
+  return data;
+}
+
 template <std::size_t N>
 void Put(std::u16string_view text, char16_t (&array)[N]) {
   const std::size_t length = std::min(text.size(), N - 1);

@@ -44,6 +44,9 @@ class ObserverRecorder final : public ProjectObserver {
 
 std::intptr_t H(const void* handle);
 
+// The data of every event with that code, in order.
+std::vector<std::intptr_t> DataOf(const Events& events, int code);
+
 TextItem MakeTextItem(std::u16string_view text);
 AudioItem MakeAudioItem(std::u16string_view file);
 TransParam MakeTransition(std::u16string_view id, double duration);

@@ -65,25 +65,25 @@ struct Header {
 Header ReadInfoHeader(ByteReader& reader, std::size_t infoStart, std::uint32_t headerSize) {
   Header header;
   if (headerSize == kCoreHeaderBytes) {
-    header.width = reader.U16();
-    header.height = reader.U16();
+    header.width = reader.U16LE();
+    header.height = reader.U16LE();
     reader.Skip(2);  // planes
-    header.bitsPerPixel = reader.U16();
+    header.bitsPerPixel = reader.U16LE();
     return header;
   }
   if (headerSize < kInfoHeaderBytes || headerSize > kLargestHeaderBytes) {
     reader.Fail("unsupported info header size " + std::to_string(headerSize));
   }
-  header.width = reader.I32();
-  const std::int64_t height = reader.I32();
+  header.width = reader.I32LE();
+  const std::int64_t height = reader.I32LE();
   header.topDown = height < 0;
   header.height = height < 0 ? -height : height;
   reader.Skip(2);  // planes
-  header.bitsPerPixel = reader.U16();
-  header.compression = reader.U32();
-  header.dataSize = reader.U32();
+  header.bitsPerPixel = reader.U16LE();
+  header.compression = reader.U32LE();
+  header.dataSize = reader.U32LE();
   reader.Skip(8);  // resolution
-  header.coloursUsed = reader.U32();
+  header.coloursUsed = reader.U32LE();
   reader.Skip(4);  // important colours
   if (headerSize == kOs2HeaderBytes && header.compression > kRle4) {
     reader.Fail("OS/2 Huffman and RLE24 compression are not supported");
@@ -91,13 +91,13 @@ Header ReadInfoHeader(ByteReader& reader, std::size_t infoStart, std::uint32_t h
   // Versions 2 to 5 carry the masks in the header; a version 1 header with bit fields is
   // followed by them.
   if (headerSize >= 52 && headerSize != kOs2HeaderBytes) {
-    for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) header.masks[i] = reader.U32();
+    for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) header.masks[i] = reader.U32LE();
     header.hasMasks = true;
   }
   reader.Seek(infoStart + headerSize);
   if (headerSize == kInfoHeaderBytes &&
       (header.compression == kBitFields || header.compression == kAlphaBitFields)) {
-    for (int i = 0; i < (header.compression == kAlphaBitFields ? 4 : 3); ++i) header.masks[i] = reader.U32();
+    for (int i = 0; i < (header.compression == kAlphaBitFields ? 4 : 3); ++i) header.masks[i] = reader.U32LE();
     header.hasMasks = true;
   }
   return header;
@@ -139,11 +139,11 @@ Palette ReadPalette(ByteReader& reader, const Header& header, bool coreEntries, 
   const std::uint64_t declared = header.coloursUsed == 0 ? most : header.coloursUsed;
   const std::size_t entryBytes = coreEntries ? 3 : 4;
   // Some writers declare more colours than they store before the pixels: take what is there.
-  const std::uint64_t room = end > reader.Offset() ? (end - reader.Offset()) / entryBytes : 0;
+  const std::uint64_t room = end > reader.Position() ? (end - reader.Position()) / entryBytes : 0;
   const std::uint64_t count = std::min({declared, most, room});
   palette.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) {
-    const auto entry = reader.Take(entryBytes);
+    const auto entry = reader.Bytes(entryBytes);
     palette.push_back({entry[0], entry[1], entry[2]});
   }
   if (palette.empty()) reader.Fail("a palette picture without colours");
@@ -196,7 +196,7 @@ void DecodeUncompressed(ByteReader& reader, const Header& header, const Palette&
   if (stride * static_cast<std::uint64_t>(out.Height() - 1) + lastRow > reader.Remaining()) {
     reader.Fail("pixel data is truncated");
   }
-  const std::uint8_t* data = reader.Take(reader.Remaining()).data();
+  const std::uint8_t* data = reader.Bytes(reader.Remaining()).data();
 
   std::array<Channel, 4> channels;
   if (header.compression == kBitFields || header.compression == kAlphaBitFields) {
@@ -232,10 +232,9 @@ void DecodeUncompressed(ByteReader& reader, const Header& header, const Palette&
         for (int x = 0; x < width; ++x) {
           std::uint32_t value;
           if (bits == 16) {
-            value = static_cast<std::uint32_t>(in[2 * x] | in[2 * x + 1] << 8);
+            value = platform::LoadU16LE(in + 2 * x);
           } else {
-            value = static_cast<std::uint32_t>(in[4 * x]) | static_cast<std::uint32_t>(in[4 * x + 1]) << 8 |
-                    static_cast<std::uint32_t>(in[4 * x + 2]) << 16 | static_cast<std::uint32_t>(in[4 * x + 3]) << 24;
+            value = platform::LoadU32LE(in + 4 * x);
           }
           pixel[3 * x] = channels[2].Extract(value);
           pixel[3 * x + 1] = channels[1].Extract(value);
@@ -277,7 +276,7 @@ void DecodeRunLength(ByteReader& reader, const Header& header, const Palette& pa
       y += reader.U8();
     } else {  // absolute block of `code` pixels, padded to an even byte count
       const std::size_t bytes = four ? (code + 1) / 2 : code;
-      const auto block = reader.Take(bytes + bytes % 2);
+      const auto block = reader.Bytes(bytes + bytes % 2);
       for (unsigned i = 0; i < code; ++i) put(four ? (i % 2 == 0 ? block[i / 2] >> 4 : block[i / 2] & 15) : block[i]);
     }
   }
@@ -292,21 +291,21 @@ void DecodeRunLength(ByteReader& reader, const Header& header, const Palette& pa
 
 DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, BmpLayout layout, const DecodeLimits& limits) {
   const bool packedDib = layout == BmpLayout::PackedDib;
-  ByteReader reader(bytes, packedDib ? "DIB" : "BMP");
+  ByteReader reader(bytes, {packedDib ? "DIB" : "BMP"});
   std::optional<std::uint32_t> pixelOffset;
   if (!packedDib) {
-    const auto magic = reader.Take(2);
+    const auto magic = reader.Bytes(2);
     if (magic[0] != 'B' || magic[1] != 'M') reader.Fail("no BM signature");
     reader.Skip(8);  // file size (often wrong) and reserved
-    pixelOffset = reader.U32();
+    pixelOffset = reader.U32LE();
   }
-  const std::size_t infoStart = reader.Offset();
-  const std::uint32_t headerSize = reader.U32();
+  const std::size_t infoStart = reader.Position();
+  const std::uint32_t headerSize = reader.U32LE();
   const Header header = ReadInfoHeader(reader, infoStart, headerSize);
   CheckPictureSize(header.width, header.height, limits, packedDib ? "DIB" : "BMP");
   CheckCombination(reader, header);
 
-  const std::uint64_t paletteEnd = pixelOffset && *pixelOffset > reader.Offset() ? *pixelOffset : reader.Size();
+  const std::uint64_t paletteEnd = pixelOffset && *pixelOffset > reader.Position() ? *pixelOffset : reader.End();
   const Palette palette = ReadPalette(reader, header, headerSize == kCoreHeaderBytes, paletteEnd);
   if (pixelOffset) {
     if (*pixelOffset < infoStart + headerSize) reader.Fail("pixel data offset lies inside the header");
@@ -325,11 +324,11 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> bytes, BmpLayout layout, 
 }  // namespace detail
 
 Size ReadBmpSize(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-  ByteReader reader(bytes, "BMP");
-  const auto magic = reader.Take(2);
+  ByteReader reader(bytes, {"BMP"});
+  const auto magic = reader.Bytes(2);
   if (magic[0] != 'B' || magic[1] != 'M') reader.Fail("no BM signature");
   reader.Seek(14);
-  const std::uint32_t headerSize = reader.U32();
+  const std::uint32_t headerSize = reader.U32LE();
   const detail::Header header = detail::ReadInfoHeader(reader, 14, headerSize);
   detail::CheckPictureSize(header.width, header.height, limits, "BMP");
   return {static_cast<int>(header.width), static_cast<int>(header.height)};
@@ -339,19 +338,19 @@ std::uint64_t DeclaredBmpSize(const std::uint8_t* header, const DecodeLimits& li
   if (header == nullptr) throw ImageError("BMP: no image");
   // The file header and the first fields of the info header tell how far the image reaches.
   constexpr std::size_t kPeekBytes = 14 + 4;
-  ByteReader peek({header, kPeekBytes}, "BMP");
-  const auto magic = peek.Take(2);
+  ByteReader peek({header, kPeekBytes}, {"BMP"});
+  const auto magic = peek.Bytes(2);
   if (magic[0] != 'B' || magic[1] != 'M') peek.Fail("no BM signature");
-  const std::uint32_t fileSize = peek.U32();
+  const std::uint32_t fileSize = peek.U32LE();
   peek.Skip(4);
-  const std::uint32_t pixelOffset = peek.U32();
-  const std::uint32_t headerSize = peek.U32();
+  const std::uint32_t pixelOffset = peek.U32LE();
+  const std::uint32_t headerSize = peek.U32LE();
   if (headerSize != detail::kCoreHeaderBytes && (headerSize < detail::kInfoHeaderBytes || headerSize > detail::kLargestHeaderBytes)) {
     peek.Fail("unsupported info header size " + std::to_string(headerSize));
   }
   // Room for the largest info header read plus the bit-field masks that may follow it; only
   // what the header declares is read.
-  ByteReader reader({header, 14 + static_cast<std::size_t>(std::max(headerSize, detail::kInfoHeaderBytes)) + 16}, "BMP");
+  ByteReader reader({header, 14 + static_cast<std::size_t>(std::max(headerSize, detail::kInfoHeaderBytes)) + 16}, {"BMP"});
   reader.Seek(14 + 4);  // past the header size, read above
   const detail::Header info = detail::ReadInfoHeader(reader, 14, headerSize);
   detail::CheckPictureSize(info.width, info.height, limits, "BMP");

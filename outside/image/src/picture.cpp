@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "decoders.h"
+#include "platform/bounded_reader.h"
 
 namespace imaging {
 namespace {
@@ -17,15 +18,6 @@ constexpr std::size_t kHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
 constexpr std::uint32_t kPixelsPerMetre = 2835;  // 72 dots per inch
 
 std::size_t RowStride(int width) noexcept { return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3}; }
-
-void Put16(std::uint8_t* at, std::uint32_t value) noexcept {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void Put32(std::uint8_t* at, std::uint32_t value) noexcept {
-  Put16(at, value);
-  Put16(at + 2, value >> 16);
-}
 
 std::uint8_t Red(Colour colour) noexcept { return static_cast<std::uint8_t>(colour); }
 std::uint8_t Green(Colour colour) noexcept { return static_cast<std::uint8_t>(colour >> 8); }
@@ -75,16 +67,16 @@ Picture::Picture(int width, int height, const DecodeLimits& limits) {
   std::memset(header, 0, kHeaderBytes);
   header[0] = 'B';
   header[1] = 'M';
-  Put32(header + 2, static_cast<std::uint32_t>(fileSize_));
-  Put32(header + 10, kHeaderBytes);
-  Put32(header + 14, kInfoHeaderBytes);
-  Put32(header + 18, static_cast<std::uint32_t>(width));
-  Put32(header + 22, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
-  Put16(header + 26, 1);                                   // planes
-  Put16(header + 28, 24);                                  // bits per pixel
-  Put32(header + 34, static_cast<std::uint32_t>(stride_ * static_cast<std::size_t>(height)));
-  Put32(header + 38, kPixelsPerMetre);
-  Put32(header + 42, kPixelsPerMetre);
+  platform::StoreU32LE(header + 2, static_cast<std::uint32_t>(fileSize_));
+  platform::StoreU32LE(header + 10, kHeaderBytes);
+  platform::StoreU32LE(header + 14, kInfoHeaderBytes);
+  platform::StoreU32LE(header + 18, static_cast<std::uint32_t>(width));
+  platform::StoreU32LE(header + 22, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
+  platform::StoreU16LE(header + 26, 1);                                   // planes
+  platform::StoreU16LE(header + 28, 24);                                  // bits per pixel
+  platform::StoreU32LE(header + 34, static_cast<std::uint32_t>(stride_ * static_cast<std::size_t>(height)));
+  platform::StoreU32LE(header + 38, kPixelsPerMetre);
+  platform::StoreU32LE(header + 42, kPixelsPerMetre);
 
   // The padding at the end of each row is part of the file image; keep it deterministic.
   const std::size_t used = static_cast<std::size_t>(width) * 3;
@@ -161,7 +153,7 @@ std::optional<PictureFormat> SniffFormat(std::span<const std::uint8_t> bytes) no
   }
   // A packed DIB starts with the size of its info header.
   if (bytes.size() >= 4) {
-    const std::uint32_t headerSize = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t headerSize = platform::LoadU32LE(bytes.data());
     for (const std::uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
       if (headerSize == known) return PictureFormat::Dib;
     }

@@ -55,11 +55,11 @@ void OnWarning(png_structp, png_const_charp) {}
 // chunk but the pixel data may be larger than kLargestChunkBytes. libpng sizes its buffer from
 // a chunk's declared length, so a few bytes could otherwise claim gigabytes.
 void CheckChunks(std::span<const std::uint8_t> bytes) {
-  ByteReader reader(bytes, "PNG");
+  ByteReader reader(bytes, {"PNG"});
   reader.Skip(8);  // signature
   while (reader.Remaining() > 0) {
-    const auto header = reader.Take(8);
-    const std::uint32_t length = static_cast<std::uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+    const auto header = reader.Bytes(8);
+    const std::uint32_t length = platform::LoadU32BE(header.data());
     const bool pixels = std::equal(header.begin() + 4, header.end(), "IDAT");
     if (!pixels && length > kLargestChunkBytes) reader.Fail("chunk of " + std::to_string(length) + " bytes is too large");
     if (static_cast<std::uint64_t>(length) + 4 > reader.Remaining()) reader.Fail("chunk runs past the end of the file");

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/bounded_reader.h"
 #include "readers.h"
 
 namespace sonerra {
@@ -18,8 +19,7 @@ struct SndfileCloser {
 };
 
 std::uint32_t ReadUint32(const unsigned char* bytes, bool bigEndian) {
-  if (bigEndian) return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-  return std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[0];
+  return bigEndian ? platform::LoadU32BE(bytes) : platform::LoadU32LE(bytes);
 }
 
 // Walks the chunks of a RIFF or RIFX file to its "data" chunk and throws when the chunk declares

@@ -17,6 +17,23 @@ std::size_t Length16(const char16_t* text) noexcept;
 // A view of a NUL-terminated UTF-16 string; empty for a null pointer.
 inline std::u16string_view View16(const char16_t* text) noexcept { return {text ? text : u"", Length16(text)}; }
 
+// The text of a fixed array up to its NUL, or the whole array when it holds none.
+template <std::size_t N>
+std::u16string_view ArrayText(const char16_t (&array)[N]) noexcept {
+  std::size_t length = 0;
+  while (length < N && array[length] != u'\0') ++length;
+  return {array, length};
+}
+
+// Copies text into a fixed array: whole when it fits with its NUL, otherwise its first N - 1
+// characters and a NUL.
+template <std::size_t N>
+void CopyCut(std::u16string_view text, char16_t (&array)[N]) noexcept {
+  const std::size_t length = text.size() < N ? text.size() : N - 1;
+  text.copy(array, length);
+  array[length] = u'\0';
+}
+
 // Copies text with its NUL into buffer when it fits in size characters; false (buffer untouched)
 // otherwise.
 bool CopyToBuffer(std::u16string_view text, char16_t* buffer, std::size_t size) noexcept;

@@ -5,7 +5,9 @@
 //   ProjectData*  (PD)  a project; the one of a ProjectFile belongs to it and is replaced by
 //                       every PFLoad (fetch it again with PFGetProjectData);
 //   BaseElement*  (BE, IE for a photo, TE for a text) an element of a project, valid until it is
-//                       deleted or its project replaced or destroyed.
+//                       deleted or its project replaced or destroyed;
+//   TimelineBridge* (EFT) keeps a project file and the storyline control in step; made by
+//                       EFTCreate, freed by EFTDestroy.
 // A null handle makes every function do nothing and return 0, null, 0.0 or "". An IE function
 // given a text element, or a TE function given a photo, does the same. No function throws.
 //
@@ -23,6 +25,8 @@
 class ProjectFile;
 class ProjectData;
 class BaseElement;
+class TimelineBridge;
+class TimelineControl;
 
 extern "C" {
 
@@ -167,5 +171,21 @@ const char16_t* PFGetFileName(ProjectFile* file);
 ProjectData* PFGetProjectData(ProjectFile* file);
 void PFRegistNotifyHwnd(ProjectFile* file, HWND window);    // once per window
 void PFUnregistNotifyHwnd(ProjectFile* file, HWND window);
+
+// ---- The storyline bridge (EFT). It registers with the control (common/timeline.h) and becomes
+// the project file's secondary observer, fills the control with the project's clips, and from
+// then on makes each follow the other. Create it after both and destroy it before both.
+TimelineBridge* EFTCreate(TimelineControl* timeline, ProjectFile* file);  // null when memory runs out
+void EFTDestroy(TimelineBridge* bridge);
+// A new project of the photos and transitions selected on the storyline (the whole project
+// without background music when nothing usable is selected), also written as a snapshot to the
+// temporary folder. Freed with EFTDestroyProjectData; null without a project.
+ProjectData* EFTCreateProjectDataFromSelected(TimelineBridge* bridge);
+// Frees a project made by the two preview functions of this bridge; any other is left alone.
+void EFTDestroyProjectData(TimelineBridge* bridge, ProjectData* project);
+// A new project of the two sample pictures "TransPrev.jpg" and "TransNext.jpg" of the resource
+// folder joined by the transition, also written as a snapshot. Null without a project or
+// transition, or (with a log line) when a picture is missing.
+ProjectData* EFTCreateProjectDataForTransPreview(TimelineBridge* bridge, const TransParam* transition);
 
 }  // extern "C"

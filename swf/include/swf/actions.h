@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "swf/bits_engine.h"
+#include "swf/source_as.h"
 
 namespace swf {
 
@@ -37,7 +38,6 @@ class TSWFAction {
  public:
   explicit TSWFAction(std::uint8_t actionCode) noexcept : actionCode_(actionCode) {}
   TSWFAction(const TSWFAction&) = delete;
-  TSWFAction& operator=(const TSWFAction&) = delete;
   virtual ~TSWFAction() = default;
 
   std::uint8_t ActionCode() const noexcept { return actionCode_; }
@@ -49,8 +49,8 @@ class TSWFAction {
   // kept, and written after the fields, so a script read and written again keeps its bytes.
   std::vector<std::uint8_t> ExtraData;
 
-  // Copies another action of the same class (std::invalid_argument for another class); the base
-  // copies DataLength and ExtraData.
+  // Copies another action of the same class (std::invalid_argument for another class): its copy
+  // assignment, except where a class says more (markers are never shared, lists are appended).
   virtual void Assign(const TSWFAction& source);
   // The lowest SWF version that has the action: its family's version.
   virtual int GetMinVersion() const { return 3; }
@@ -69,8 +69,8 @@ class TSWFAction {
   virtual std::vector<TSWFOffsetMarker*> ReferencedMarkers() const { return {}; }
 
  protected:
-  // Throws std::invalid_argument unless source is of this object's class.
-  void CheckSameClass(const TSWFAction& source) const;
+  // Actions are copied through Assign, which the classes build on their copy assignment.
+  TSWFAction& operator=(const TSWFAction&) = default;
 
  private:
   std::uint8_t actionCode_;
@@ -139,7 +139,8 @@ class TSWFActionList {
 // position (back target) or patches the fields of the actions that referred to it (forward target).
 class TSWFOffsetMarker final : public TSWFAction {
  public:
-  TSWFOffsetMarker() noexcept : TSWFAction(kActionOffsetMarker) {}
+  static constexpr std::uint8_t kCode = kActionOffsetMarker;
+  TSWFOffsetMarker() noexcept : TSWFAction(kCode) {}
 
   // Stands in an action list (set when placed by the reader and whenever written).
   bool InList = false;
@@ -199,7 +200,8 @@ class TSWFOffsetMarker final : public TSWFAction {
 // Raw action bytes kept unparsed, written unchanged with no code and no length.
 class TSWFActionByteCode final : public TSWFAction4 {
  public:
-  TSWFActionByteCode() noexcept : TSWFAction4(kActionByteCode) {}
+  static constexpr std::uint8_t kCode = kActionByteCode;
+  TSWFActionByteCode() noexcept : TSWFAction4(kCode) {}
   std::vector<std::uint8_t> Data;
 
   std::size_t DataSize() const noexcept { return Data.size(); }
@@ -221,7 +223,8 @@ class TSWFActionUnknown final : public TSWFAction {
 
 class TSWFActionGotoFrame final : public TSWFAction {
  public:
-  TSWFActionGotoFrame() noexcept : TSWFAction(0x81) {}
+  static constexpr std::uint8_t kCode = 0x81;
+  TSWFActionGotoFrame() noexcept : TSWFAction(kCode) {}
   std::uint16_t Frame = 0;
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& engine) override;
@@ -230,7 +233,8 @@ class TSWFActionGotoFrame final : public TSWFAction {
 
 class TSWFActionGetUrl final : public TSWFAction {
  public:
-  TSWFActionGetUrl() noexcept : TSWFAction(0x83) {}
+  static constexpr std::uint8_t kCode = 0x83;
+  TSWFActionGetUrl() noexcept : TSWFAction(kCode) {}
   std::string URL;
   std::string Target;
   void Assign(const TSWFAction& source) override;
@@ -240,7 +244,8 @@ class TSWFActionGetUrl final : public TSWFAction {
 
 class TSWFActionWaitForFrame final : public TSWFAction {
  public:
-  TSWFActionWaitForFrame() noexcept : TSWFAction(0x8A) {}
+  static constexpr std::uint8_t kCode = 0x8A;
+  TSWFActionWaitForFrame() noexcept : TSWFAction(kCode) {}
   std::uint16_t Frame = 0;
   std::uint8_t SkipCount = 0;
   void Assign(const TSWFAction& source) override;
@@ -250,7 +255,8 @@ class TSWFActionWaitForFrame final : public TSWFAction {
 
 class TSWFActionSetTarget final : public TSWFAction {
  public:
-  TSWFActionSetTarget() noexcept : TSWFAction(0x8B) {}
+  static constexpr std::uint8_t kCode = 0x8B;
+  TSWFActionSetTarget() noexcept : TSWFAction(kCode) {}
   std::string TargetName;
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& engine) override;
@@ -259,7 +265,8 @@ class TSWFActionSetTarget final : public TSWFAction {
 
 class TSWFActionGoToLabel final : public TSWFAction {
  public:
-  TSWFActionGoToLabel() noexcept : TSWFAction(0x8C) {}
+  static constexpr std::uint8_t kCode = 0x8C;
+  TSWFActionGoToLabel() noexcept : TSWFAction(kCode) {}
   std::string FrameLabel;
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& engine) override;
@@ -268,7 +275,8 @@ class TSWFActionGoToLabel final : public TSWFAction {
 
 class TSWFActionWaitForFrame2 final : public TSWFAction4 {
  public:
-  TSWFActionWaitForFrame2() noexcept : TSWFAction4(0x8D) {}
+  static constexpr std::uint8_t kCode = 0x8D;
+  TSWFActionWaitForFrame2() noexcept : TSWFAction4(kCode) {}
   std::uint8_t SkipCount = 0;
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& engine) override;
@@ -318,7 +326,8 @@ struct TPushValueInfo {
 
 class TSWFActionPush final : public TSWFAction4 {
  public:
-  TSWFActionPush() noexcept : TSWFAction4(0x96) {}
+  static constexpr std::uint8_t kCode = 0x96;
+  TSWFActionPush() noexcept : TSWFAction4(kCode) {}
   std::vector<TPushValueInfo> Values;
 
   // Appends a value typed from its kind; returns its index.
@@ -340,7 +349,8 @@ class TSWFActionPush final : public TSWFAction4 {
 // TargetMarker.
 class TSWFActionJump : public TSWFAction4 {
  public:
-  TSWFActionJump() noexcept : TSWFAction4(0x99) {}
+  static constexpr std::uint8_t kCode = 0x99;
+  TSWFActionJump() noexcept : TSWFAction4(kCode) {}
 
   std::int16_t BranchOffset = 0;
   // The stored offset is written as it stands (set by SetBranchOffset and by reading).
@@ -369,12 +379,14 @@ class TSWFActionJump : public TSWFAction4 {
 
 class TSWFActionIf final : public TSWFActionJump {
  public:
-  TSWFActionIf() noexcept : TSWFActionJump(0x9D) {}
+  static constexpr std::uint8_t kCode = 0x9D;
+  TSWFActionIf() noexcept : TSWFActionJump(kCode) {}
 };
 
 class TSWFActionGetURL2 final : public TSWFAction4 {
  public:
-  TSWFActionGetURL2() noexcept : TSWFAction4(0x9A) {}
+  static constexpr std::uint8_t kCode = 0x9A;
+  TSWFActionGetURL2() noexcept : TSWFAction4(kCode) {}
   // 0 none, 1 GET, 2 POST.
   std::uint8_t SendVarsMethod = 0;
   bool LoadTarget = false;
@@ -386,7 +398,8 @@ class TSWFActionGetURL2 final : public TSWFAction4 {
 
 class TSWFActionGotoFrame2 final : public TSWFAction4 {
  public:
-  TSWFActionGotoFrame2() noexcept : TSWFAction4(0x9F) {}
+  static constexpr std::uint8_t kCode = 0x9F;
+  TSWFActionGotoFrame2() noexcept : TSWFAction4(kCode) {}
   bool SceneBiasFlag = false;
   bool PlayFlag = false;
   std::uint16_t SceneBias = 0;
@@ -397,7 +410,8 @@ class TSWFActionGotoFrame2 final : public TSWFAction4 {
 
 class TSWFActionStoreRegister final : public TSWFAction5 {
  public:
-  TSWFActionStoreRegister() noexcept : TSWFAction5(0x87) {}
+  static constexpr std::uint8_t kCode = 0x87;
+  TSWFActionStoreRegister() noexcept : TSWFAction5(kCode) {}
   std::uint8_t RegisterNumber = 0;
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& engine) override;
@@ -406,7 +420,8 @@ class TSWFActionStoreRegister final : public TSWFAction5 {
 
 class TSWFActionConstantPool final : public TSWFAction5 {
  public:
-  TSWFActionConstantPool() noexcept : TSWFAction5(0x88) {}
+  static constexpr std::uint8_t kCode = 0x88;
+  TSWFActionConstantPool() noexcept : TSWFAction5(kCode) {}
   std::vector<std::string> Constants;
   // Appends the source's constants.
   void Assign(const TSWFAction& source) override;
@@ -437,7 +452,8 @@ class TSWFSizedAction : public TSWFAction5 {
 
 class TSWFActionWith final : public TSWFSizedAction {
  public:
-  TSWFActionWith() noexcept : TSWFSizedAction(0x94) {}
+  static constexpr std::uint8_t kCode = 0x94;
+  TSWFActionWith() noexcept : TSWFSizedAction(kCode) {}
   std::uint16_t Size = 0;
   void SetSize(std::uint16_t size) noexcept {
     Size = size;
@@ -450,7 +466,8 @@ class TSWFActionWith final : public TSWFSizedAction {
 
 class TSWFActionDefineFunction final : public TSWFSizedAction {
  public:
-  TSWFActionDefineFunction() noexcept : TSWFSizedAction(0x9B) {}
+  static constexpr std::uint8_t kCode = 0x9B;
+  TSWFActionDefineFunction() noexcept : TSWFSizedAction(kCode) {}
   std::string FunctionName;
   std::vector<std::string> Params;
   std::uint16_t CodeSize = 0;
@@ -474,7 +491,8 @@ struct TSWFFunctionParam {
 // definitions.
 class TSWFActionDefineFunction2 final : public TSWFSizedAction {
  public:
-  TSWFActionDefineFunction2() noexcept : TSWFSizedAction(0x8E) {}
+  static constexpr std::uint8_t kCode = 0x8E;
+  TSWFActionDefineFunction2() noexcept : TSWFSizedAction(kCode) {}
   std::string FunctionName;
   std::uint8_t RegisterCount = 0;
   bool PreloadParent = false, PreloadRoot = false, SuppressSuper = false, PreloadSuper = false;
@@ -497,7 +515,8 @@ class TSWFActionDefineFunction2 final : public TSWFSizedAction {
 // computed from the three end markers.
 class TSWFActionTry final : public TSWFAction7 {
  public:
-  TSWFActionTry() noexcept : TSWFAction7(0x8F) {}
+  static constexpr std::uint8_t kCode = 0x8F;
+  TSWFActionTry() noexcept : TSWFAction7(kCode) {}
   bool CatchInRegister = false;
   bool HasFinally = false;
   bool HasCatch = false;

@@ -95,10 +95,10 @@ class TBitsEngine {
   std::uint32_t ReadBits(int count);
   std::int32_t ReadSignedBits(int count);
   // Straight from the stream: pending bits are neither used nor cleared.
-  std::uint8_t ReadByte() { return in_->ReadByte(); }
-  std::uint16_t ReadWord() { return in_->ReadU16(); }
-  std::uint32_t ReadDWord() { return in_->ReadU32(); }
-  std::span<const std::uint8_t> ReadBytes(std::size_t count) { return in_->ReadBytes(count); }
+  std::uint8_t ReadByte() { return in_->U8(); }
+  std::uint16_t ReadWord() { return in_->U16LE(); }
+  std::uint32_t ReadDWord() { return in_->U32LE(); }
+  std::span<const std::uint8_t> ReadBytes(std::size_t count) { return in_->Bytes(count); }
   TSWFRGBRec ReadRGB();
   TSWFRGBARec ReadRGBA();
   // left = Xmin, top = Ymin, right = Xmax, bottom = Ymax.

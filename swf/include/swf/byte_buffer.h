@@ -1,8 +1,8 @@
 #pragma once
 // The byte containers under the bit engine: ByteBuffer, a growable memory stream that tags and
-// movie bodies are written into, and ByteCursor, a bounded read cursor over bytes the caller
-// keeps alive. Both work on plain memory without virtual calls, so the engine's per-byte work
-// stays inline.
+// movie bodies are written into, and ByteCursor, the bounded reader over bytes the caller keeps
+// alive. Both work on plain memory without virtual calls, so the engine's per-byte work stays
+// inline.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/bounded_reader.h"
 #include "swf/swf_error.h"
 
 namespace swf {
@@ -71,57 +72,15 @@ class ByteBuffer {
   std::size_t position_ = 0;
 };
 
-// Reads from bytes owned by someone else, never past its end: every read past the end throws an
-// SwfError naming the offset. Limit() narrows the end for a part of the data (a tag body, an
-// action record), so a reader of that part cannot run into the next one.
-class ByteCursor {
- public:
-  explicit ByteCursor(std::span<const std::uint8_t> bytes) noexcept
-      : data_(bytes.data()), end_(bytes.size()) {}
-
-  std::size_t Position() const noexcept { return position_; }
-  std::size_t End() const noexcept { return end_; }
-  std::size_t Remaining() const noexcept { return end_ - position_; }
-  // Moves to an offset at or before the current end.
-  void Seek(std::size_t position);
-
-  std::uint8_t ReadByte() {
-    if (position_ >= end_) ThrowPastEnd(1);
-    return data_[position_++];
-  }
-  std::uint16_t ReadU16();
-  std::uint32_t ReadU32();
-  // A view of the next count bytes (valid as long as the underlying bytes are).
-  std::span<const std::uint8_t> ReadBytes(std::size_t count);
-  void Skip(std::size_t count) { ReadBytes(count); }
-  // The bytes from the position up to the end, without moving.
-  std::span<const std::uint8_t> Rest() const noexcept { return {data_ + position_, end_ - position_}; }
-
-  // Narrows the end to Position() + count and answers the previous end for RestoreLimit; count
-  // beyond the current end throws.
-  std::size_t Limit(std::size_t count);
-  void RestoreLimit(std::size_t end) noexcept { end_ = end; }
-
- private:
-  [[noreturn]] void ThrowPastEnd(std::size_t wanted) const;
-
-  const std::uint8_t* data_;
-  std::size_t end_;
-  std::size_t position_ = 0;
+// What a read past the end of SWF data throws: an SwfError naming the offset.
+struct SwfReadErrors {
+  [[noreturn]] void PastEnd(std::size_t position, std::size_t wanted, std::size_t end) const;
+  [[noreturn]] void SeekPastEnd(std::uint64_t target, std::size_t position, std::size_t end) const;
 };
 
-// Limits a cursor to count bytes for the life of the scope and restores its end afterwards.
-class CursorLimit {
- public:
-  CursorLimit(ByteCursor& cursor, std::size_t count) : cursor_(cursor), savedEnd_(cursor.Limit(count)) {}
-  CursorLimit(const CursorLimit&) = delete;
-  CursorLimit& operator=(const CursorLimit&) = delete;
-  ~CursorLimit() { cursor_.RestoreLimit(savedEnd_); }
-
- private:
-  ByteCursor& cursor_;
-  std::size_t savedEnd_;
-};
+// Reads from bytes owned by someone else, never past its end (see platform::BoundedReader); a
+// part of the data (a tag body, an action record) is read under a platform::ReaderLimit.
+using ByteCursor = platform::BoundedReader<SwfReadErrors>;
 
 // Where a whole movie is written: one call per block of bytes, never per byte. Write throws on
 // failure (SwfError or the sink's own exception).
@@ -140,20 +99,5 @@ class BufferSink final : public OutputSink {
  private:
   ByteBuffer& buffer_;
 };
-
-// Little-endian helpers for patching bytes already written.
-inline void StoreU16(std::uint8_t* p, std::uint16_t v) noexcept {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void StoreU32(std::uint8_t* p, std::uint32_t v) noexcept {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline std::uint16_t LoadU16(const std::uint8_t* p) noexcept {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t LoadU32(const std::uint8_t* p) noexcept {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 }  // namespace swf

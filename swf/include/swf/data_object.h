@@ -67,6 +67,8 @@ class TSWFDataObject : public TSWFObject {
 
  protected:
   explicit TSWFDataObject(std::uint16_t tagCode) noexcept : TSWFObject(tagCode) {}
+  // Copies the data the way Assign does, so that the copy assignment of every data tag does.
+  TSWFDataObject& operator=(const TSWFDataObject& source);
 
   // Copies a data block the way Assign copies the data: the event when set, else the bytes.
   static void CopyData(const TSWFDataBlock& sourceBlock, const TSWFDataWriteEvent& sourceEvent,

@@ -7,14 +7,14 @@
 //
 // The export engine, the motion effects and the transition and text-effect libraries all build
 // into movies through this one definition (the library is shared by all of them). Coordinates
-// given to a pixel movie are pixels, multiplied by 20 into twips.
+// given to a pixel movie are pixels, multiplied by kTwipsPerPixel into twips.
 //
-// Other builders add their own Add operations here as they come (fonts and texts; sprites,
-// buttons, embedded movies and masked placements): each makes its object with this movie as
-// owner, hands it to AddCharacter (owner, next id, object list) and appends it to its typed list;
-// a sprite adds to its own control list with InsertIntoObjectList and moves a visual it places in
-// front of itself with PlaceBefore; a video placement registers with AddVideoPlacement and writes
-// its frames through TFlashPlaceObject::WriteFrame.
+// Each Add operation (shapes, images, sounds, fonts and texts, sprites, buttons, embedded movies
+// and masked placements) makes its object with this movie as owner, hands it to AddCharacter
+// (owner, next id, object list) and appends it to its typed list; a sprite adds to its own control
+// list with InsertIntoObjectList and moves a visual it places in front of itself with PlaceBefore;
+// a video placement registers with AddVideoPlacement and writes its frames through
+// TFlashPlaceObject::WriteFrame.
 
 #include <cstddef>
 #include <cstdint>

@@ -36,6 +36,11 @@ class TFlashObject : public TBasedSWFObject {
   // movie reserve its body once instead of growing it. 0 when small or unknown.
   virtual std::uint64_t EstimatedSize() const { return 0; }
 
+ protected:
+  // Assignment copies an object's properties; its owner and character id are its place in a movie
+  // and stay as they are (Assign hands them on by its own rules).
+  TFlashObject& operator=(const TFlashObject&) noexcept { return *this; }
+
  private:
   TFlashMovie* owner_;
 };
@@ -51,6 +56,10 @@ class TFlashIDObject : public TFlashObject {
 
   // Takes the source's owner when it has none yet, then the source's id.
   void Assign(const TBasedSWFObject& source) override;
+
+ protected:
+  // Keeps the id (see TFlashObject).
+  TFlashIDObject& operator=(const TFlashIDObject&) noexcept { return *this; }
 
  private:
   std::uint16_t characterId_ = 0;

@@ -6,10 +6,13 @@
 //
 // A font is described afresh for every call from its own name, charset and style, so a face that
 // is not installed never borrows the description of the font read before it; the source serves
-// it with its best match and logs that once per name (to the global log for the installed fonts).
+// it with its best match and logs that once per name (through the library's log function for the
+// installed fonts).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "fonts/font_source.h"
@@ -24,6 +27,11 @@ std::shared_ptr<fonts::FontSource> GetFontSource();
 // Replaces the source for fonts read from now on (fonts already opened keep theirs); null goes
 // back to the installed fonts.
 void SetFontSource(std::shared_ptr<fonts::FontSource> source);
+
+// Where the library's notes go (a face served in place of one not installed): the program hands
+// the function that writes its log; without one they are dropped. Safe to call from any thread.
+using TSWFLogFunction = std::function<void(const std::string& line)>;
+void SetLogFunction(TSWFLogFunction log);
 
 struct TFontReadRequest {
   std::string_view Name;

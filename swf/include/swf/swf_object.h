@@ -12,8 +12,10 @@
 //     start, so reading past the body throws SwfError; raise SwfError for any other bad value
 //     (a count beyond its slots, a size that goes negative). The reader keeps a tag that raises as
 //     a TSWFErrorTag holding the original body, which is written back unchanged.
-//  4. Assign copies the fields (call the base first; SourceAs<T> checks the class);
-//     GetMinVersion answers the lowest SWF version the tag needs.
+//  4. Assign copies the state: `*this = SourceAs(*this, source);` where copy assignment copies
+//     everything (fields held by value or in std::optional), a hand-written copy only where it
+//     does more (deep copies of owned lists, appended entries); GetMinVersion answers the lowest
+//     SWF version the tag needs.
 //  5. VisitCharacterIds hands every character id the tag defines to visitor.Defines and every id it
 //     refers to to visitor.RefersTo (by reference: renumbering rewrites them).
 //  6. SetReadOptions takes the file version and ParseActions when reading depends on them; a tag
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "swf/bits_engine.h"
+#include "swf/source_as.h"
 #include "swf/tag_codes.h"
 
 namespace swf {
@@ -63,7 +66,6 @@ class TBasedSWFObject {
  public:
   TBasedSWFObject() = default;
   TBasedSWFObject(const TBasedSWFObject&) = delete;
-  TBasedSWFObject& operator=(const TBasedSWFObject&) = delete;
   virtual ~TBasedSWFObject() = default;
 
   // Copies the state of another object of the same class (std::invalid_argument for another).
@@ -76,15 +78,8 @@ class TBasedSWFObject {
   virtual void WriteToStream(TBitsEngine& engine) = 0;
 
  protected:
-  // The source as this object's class; std::invalid_argument for another class.
-  template <class T>
-  const T& SourceAs(const TBasedSWFObject& source) const {
-    if (typeid(source) != typeid(*this)) {
-      throw std::invalid_argument("cannot assign a " + std::string(typeid(source).name()) + " to a " +
-                                  std::string(typeid(*this).name()));
-    }
-    return static_cast<const T&>(source);
-  }
+  // Objects are copied through Assign, which subclasses build on their copy assignment.
+  TBasedSWFObject& operator=(const TBasedSWFObject&) = default;
 };
 
 // One tag.
@@ -97,7 +92,7 @@ class TSWFObject : public TBasedSWFObject {
   // and written back keeps its bytes even where a writer used the long form for a short body.
   bool LongHeader = false;
 
-  // Copies BodySize.
+  // Copies BodySize, TagCode and LongHeader.
   void Assign(const TBasedSWFObject& source) override;
   int LibraryLevel() const override { return 0; }
   // Writes header and body at the end of the engine's output: the short header for bodies under

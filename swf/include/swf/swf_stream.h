@@ -16,6 +16,7 @@
 #include "swf/byte_buffer.h"
 #include "swf/swf_object.h"
 #include "swf/swf_records.h"
+#include "swf/swf_tools.h"
 
 namespace swf {
 
@@ -70,9 +71,9 @@ class TBasedSWFStream {
   bool Compressed() const noexcept { return compressed_; }
   // Compression needs version 6: a lower version is raised.
   void SetCompressed(bool compressed) noexcept;
-  bool UsePixels() const noexcept { return unitsFactor_ == 20; }
-  // Coordinates given later are pixels (times 20) or twips.
-  void SetUsePixels(bool usePixels) noexcept { unitsFactor_ = usePixels ? 20 : 1; }
+  bool UsePixels() const noexcept { return unitsFactor_ == kTwipsPerPixel; }
+  // Coordinates given later are pixels (times kTwipsPerPixel) or twips.
+  void SetUsePixels(bool usePixels) noexcept { unitsFactor_ = usePixels ? kTwipsPerPixel : 1; }
   int UnitsFactor() const noexcept { return unitsFactor_; }
   void SetFrameRate(float rate) { FrameRate = SingleToFixed88Rate(rate); }
   float GetFrameRate() const noexcept;

@@ -27,6 +27,12 @@ std::uint32_t MaxAbs(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_
 // True when bit n - 1 (n = 1 is the lowest) of a 16-bit value is set.
 bool CheckBit(std::uint16_t value, int n) noexcept;
 
+// Twips per pixel: coordinates given to a pixel movie are multiplied by this into twips.
+inline constexpr int kTwipsPerPixel = 20;
+// value x unitsFactor as twips (the factor is kTwipsPerPixel for pixels, 1 for a value already in
+// twips); throws SwfError when the result leaves the 32-bit range of the SWF fields.
+std::int32_t ToTwips(std::int64_t value, int unitsFactor = kTwipsPerPixel);
+
 // 8.8 fixed point: high byte + low byte / 256.
 float Fixed88ToSingle(std::uint16_t value) noexcept;
 // Truncated integer part in the high byte plus the fraction times 256 rounded (halves to even);
@@ -42,7 +48,7 @@ TSWFRGBARec SWFRGBA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t
 TSWFRGBARec ColorToSWFRGBA(TColor color, std::uint8_t alpha) noexcept;
 // The three low bytes of 0x00BBGGRR as they stand.
 TSWFRGBRec ColorToSWFRGB(std::uint32_t value) noexcept;
-// Each axis sorted; times 20 with toTwips (throws SwfError when that leaves the 32-bit range).
+// Each axis sorted; converted by ToTwips with toTwips (throws SwfError when that leaves the 32-bit range).
 TSWFRectRec RectToSWFRect(const TRect& rect, bool toTwips);
 TSWFMatrixRec SWFMatrix(bool hasScale, bool hasSkew, std::int32_t scaleX, std::int32_t scaleY, std::int32_t skewX,
                         std::int32_t skewY, std::int32_t translateX, std::int32_t translateY) noexcept;

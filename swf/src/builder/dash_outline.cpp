@@ -8,13 +8,12 @@
 
 #include "platform/numbers.h"
 #include "swf/flash_shape.h"
+#include "swf/swf_tools.h"
 
 namespace swf {
 
 namespace {
 
-// Twips per pattern unit: dash lengths are whole pixels.
-constexpr std::int64_t kTwipsPerPixel = 20;
 // The curve step: first parameter step, tries per piece, and the squared-chord tolerance.
 constexpr double kFirstCurveStep = 0.02;
 constexpr int kCurveTries = 100;
@@ -175,7 +174,7 @@ class DashWriter {
       carry_ = 0;
       return piece;
     }
-    const std::int64_t piece = pattern_[dashes_ % pattern_.size()] * kTwipsPerPixel;
+    const std::int64_t piece = pattern_[dashes_ % pattern_.size()] * std::int64_t{kTwipsPerPixel};  // dash lengths are whole pixels
     ++dashes_;
     return piece;
   }

@@ -103,7 +103,7 @@ TSWFActionPush& TFlashActionScript::Push(std::initializer_list<TPushVariant> val
 
 TSWFActionPush& TFlashActionScript::Push(std::span<const TPushVariant> values) {
   TSWFAction* last = actions_->Last();
-  auto* push = last && last->ActionCode() == 0x96 ? dynamic_cast<TSWFActionPush*>(last) : nullptr;
+  auto* push = last && last->ActionCode() == TSWFActionPush::kCode ? dynamic_cast<TSWFActionPush*>(last) : nullptr;
   if (!push) push = &Append<TSWFActionPush>();
   for (const auto& value : values) push->AddValue(value);
   return *push;

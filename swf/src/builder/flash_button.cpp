@@ -79,7 +79,7 @@ void TFlashButton::SetCharacterId(std::uint16_t id) {
 }
 
 void TFlashButton::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TFlashButton>(source);
+  const auto& s = SourceAs(*this, source);
   if (&s == this) return;
   // The tag first, so the id the visual Assign hands on lands in the right kind of tag.
   advanced_ = s.advanced_;

@@ -206,7 +206,7 @@ std::int32_t TFlashFont::ScaleToSize(std::int64_t value) const {
 
 void TFlashFont::Assign(const TBasedSWFObject& source) {
   TFlashIDObject::Assign(source);
-  const auto& s = SourceAs<TFlashFont>(source);
+  const auto& s = SourceAs(*this, source);
   if (&s == this) return;
   Name = s.Name;
   Size = s.Size;

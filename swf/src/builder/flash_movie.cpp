@@ -6,6 +6,7 @@
 
 #include "swf/sound_tags.h"
 #include "swf/swf_error.h"
+#include "swf/swf_tools.h"
 
 namespace swf {
 
@@ -42,23 +43,19 @@ TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, TFlashVisualObject* vis
 
 void TFlashPlaceObject::SetTranslate(std::int32_t x, std::int32_t y) {
   if (x == 0 && y == 0 && !placeTag_.Matrix() && !placeTag_.PlaceFlagMove) return;
-  const std::int64_t f = GetUnitsFactor();
-  const std::int64_t tx = x * f, ty = y * f;
-  if (tx < std::numeric_limits<std::int32_t>::min() || tx > std::numeric_limits<std::int32_t>::max() ||
-      ty < std::numeric_limits<std::int32_t>::min() || ty > std::numeric_limits<std::int32_t>::max()) {
-    throw SwfError("placement at (" + std::to_string(x) + ", " + std::to_string(y) + ") beyond 32 bits in twips");
-  }
-  placeTag_.GetMatrix().SetTranslate(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty));
+  const int f = GetUnitsFactor();
+  const std::int32_t tx = ToTwips(x, f), ty = ToTwips(y, f);
+  placeTag_.GetMatrix().SetTranslate(tx, ty);
 }
 
 void TFlashPlaceObject::SetTranslateX(std::int32_t x) {
   const int f = visual_ ? visual_->GetUnitsFactor() : GetUnitsFactor();
-  placeTag_.GetMatrix().TranslateX = x * f;
+  placeTag_.GetMatrix().TranslateX = ToTwips(x, f);
 }
 
 void TFlashPlaceObject::SetTranslateY(std::int32_t y) {
   const int f = visual_ ? visual_->GetUnitsFactor() : GetUnitsFactor();
-  placeTag_.GetMatrix().TranslateY = y * f;
+  placeTag_.GetMatrix().TranslateY = ToTwips(y, f);
 }
 
 void TFlashPlaceObject::SetScale(float scaleX, float scaleY) { placeTag_.GetMatrix().SetScale(scaleX, scaleY); }

@@ -9,7 +9,7 @@ void TFlashObject::SetOwner(TFlashMovie* owner) {
   ChangeOwner();
 }
 
-void TFlashObject::Assign(const TBasedSWFObject& source) { SourceAs<TFlashObject>(source); }
+void TFlashObject::Assign(const TBasedSWFObject& source) { SourceAs(*this, source); }
 
 int TFlashObject::GetUnitsFactor() const noexcept { return owner_ ? owner_->UnitsFactor() : 1; }
 

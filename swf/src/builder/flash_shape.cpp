@@ -11,6 +11,7 @@
 #include "swf/flash_image.h"
 #include "swf/flash_movie.h"
 #include "swf/swf_error.h"
+#include "swf/swf_tools.h"
 
 namespace swf {
 
@@ -30,13 +31,8 @@ constexpr std::int64_t kArcWide = 2070;
 constexpr std::int64_t kArcNarrow = 1465;
 constexpr std::int64_t kArcScale = 10000;
 
-// Fits a twips value to 32 bits.
-std::int32_t Twips(std::int64_t value) {
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    throw SwfError("shape coordinate " + std::to_string(value) + " beyond 32 bits");
-  }
-  return static_cast<std::int32_t>(value);
-}
+// Fits a value already in twips to 32 bits.
+std::int32_t Twips(std::int64_t value) { return ToTwips(value, 1); }
 
 std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
 
@@ -276,8 +272,8 @@ TFlashShape::TFlashShape(TFlashMovie* owner)
 TFlashShape::~TFlashShape() = default;
 
 void TFlashShape::SetBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-  const std::int64_t f = GetUnitsFactor();
-  bounds_.SetRec({Twips(left * f), Twips(right * f), Twips(top * f), Twips(bottom * f)});
+  const int f = GetUnitsFactor();
+  bounds_.SetRec({ToTwips(left, f), ToTwips(right, f), ToTwips(top, f), ToTwips(bottom, f)});
 }
 
 std::int32_t TFlashShape::GetXMin() const noexcept { return bounds_.Xmin() / GetUnitsFactor(); }
@@ -363,12 +359,12 @@ TSWFImageFill& TFlashShape::SetImageFill(TFlashImage& image, TImageFillMode mode
     }
     case ifmTile:
       fill->FillStyleType = kFillRepeatingBitmap;
-      fill->Matrix.SetScale(scaleX * 20.0f, scaleY * 20.0f);
+      fill->Matrix.SetScale(scaleX * kTwipsPerPixel, scaleY * kTwipsPerPixel);
       break;
     case ifmClip:
     default:
       fill->FillStyleType = kFillClippedBitmap;
-      fill->Matrix.SetScale(scaleX * 20.0f, scaleY * 20.0f);
+      fill->Matrix.SetScale(scaleX * kTwipsPerPixel, scaleY * kTwipsPerPixel);
       break;
   }
   fill->Matrix.SetTranslate(bounds_.Xmin() - 5, bounds_.Ymin() - 5);

@@ -96,7 +96,7 @@ void TFlashSprite::SetCharacterId(std::uint16_t id) {
 }
 
 void TFlashSprite::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TFlashSprite>(source);
+  const auto& s = SourceAs(*this, source);
   if (&s == this) return;
   TFlashVisualObject::Assign(source);
   spriteTag_.Assign(s.spriteTag_);

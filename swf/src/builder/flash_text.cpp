@@ -68,11 +68,7 @@ std::unique_ptr<TFlashText> TFlashText::CreateAtPoint(TFlashMovie* owner, const 
 TFlashText::~TFlashText() = default;
 
 std::int32_t TFlashText::Scaled(std::int64_t value) const {
-  const std::int64_t twips = value * GetUnitsFactor();
-  if (twips < std::numeric_limits<std::int32_t>::min() || twips > std::numeric_limits<std::int32_t>::max()) {
-    throw SwfError("text coordinate " + std::to_string(value) + " beyond 32 bits in twips");
-  }
-  return static_cast<std::int32_t>(twips);
+  return ToTwips(value, GetUnitsFactor());
 }
 
 void TFlashText::SetFont(TFlashFont* font) {
@@ -161,38 +157,10 @@ TSWFMatrix& TFlashText::GetMatrix() {
 
 void TFlashText::Assign(const TBasedSWFObject& source) {
   TFlashVisualObject::Assign(source);
-  const auto& s = SourceAs<TFlashText>(source);
-  if (&s == this) return;
-  if (s.Owner() == Owner()) font_ = s.font_;
-  text_ = s.text_;
-  wideText_ = s.wideText_;
-  color_ = s.color_;
-  hasColor_ = s.hasColor_;
-  bounds_ = s.bounds_;
-  matrix_ = s.matrix_;
-  Anchored = s.Anchored;
-  AnchorX = s.AnchorX;
-  AnchorY = s.AnchorY;
-  align_ = s.align_;
-  hasLayout_ = s.hasLayout_;
-  leftMargin_ = s.leftMargin_;
-  rightMargin_ = s.rightMargin_;
-  indent_ = s.indent_;
-  leading_ = s.leading_;
-  hasMaxLength_ = s.hasMaxLength_;
-  maxLength_ = s.maxLength_;
-  isEditText_ = s.isEditText_;
-  html_ = s.html_;
-  useOutlines_ = s.useOutlines_;
-  AutoSize = s.AutoSize;
-  Border = s.Border;
-  Multiline = s.Multiline;
-  Password = s.Password;
-  WordWrap = s.WordWrap;
-  ReadOnly = s.ReadOnly;
-  NoSelect = s.NoSelect;
-  VariableName = s.VariableName;
-  FontHeight = s.FontHeight;
+  const auto& s = SourceAs(*this, source);
+  TFlashFont* const font = s.Owner() == Owner() ? s.font_ : font_;
+  *this = s;
+  font_ = font;
 }
 
 void TFlashText::WriteToStream(TBitsEngine& engine) {

@@ -109,7 +109,7 @@ void TFlashVideo::SetCharacterId(std::uint16_t id) {
 }
 
 void TFlashVideo::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TFlashVideo>(source);
+  const auto& s = SourceAs(*this, source);
   if (&s == this) return;
   videoTag_.Assign(s.videoTag_);
   holder_ = s.holder_;

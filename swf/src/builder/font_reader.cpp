@@ -4,9 +4,7 @@
 #include <string>
 
 #include "fonts/freetype_font_source.h"
-#include "ostrana/ostrana.h"
 #include "platform/numbers.h"
-#include "platform/text.h"
 #include "swf/flash_shape.h"
 
 namespace swf {
@@ -16,10 +14,18 @@ namespace {
 std::mutex sourceMutex;
 std::shared_ptr<fonts::FontSource> currentSource;
 
+// Guards the log function the program handed over.
+std::mutex logMutex;
+TSWFLogFunction logFunction;
+
+void Log(const std::string& line) {
+  std::lock_guard lock(logMutex);
+  if (logFunction) logFunction(line);
+}
+
 std::shared_ptr<fonts::FontSource> InstalledFonts() {
-  // Made once; a face that stands in for one not installed is noted in the global log.
-  static const std::shared_ptr<fonts::FontSource> installed = std::make_shared<fonts::FreeTypeFontSource>(
-      [](const std::string& line) { QVLog(platform::ToUtf16(line).c_str()); });
+  // Made once; a face that stands in for one not installed is noted in the program's log.
+  static const std::shared_ptr<fonts::FontSource> installed = std::make_shared<fonts::FreeTypeFontSource>(Log);
   return installed;
 }
 
@@ -37,6 +43,11 @@ std::shared_ptr<fonts::FontSource> GetFontSource() {
 void SetFontSource(std::shared_ptr<fonts::FontSource> source) {
   std::lock_guard lock(sourceMutex);
   currentSource = std::move(source);
+}
+
+void SetLogFunction(TSWFLogFunction log) {
+  std::lock_guard lock(logMutex);
+  logFunction = std::move(log);
 }
 
 fonts::FontDescription DescribeFont(const fonts::FontSource& source, const TFontReadRequest& request) {

@@ -17,7 +17,7 @@ TSWFDoAction::TSWFDoAction(TSWFActionList& actions) noexcept : TSWFObject(kTagDo
 int TSWFDoAction::GetMinVersion() const { return std::max(3, actions_->MaxMinVersion()); }
 
 void TSWFDoAction::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDoAction>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   ParseActions = s.ParseActions;
   CopyActionList(s.Actions(), Actions());
@@ -44,7 +44,7 @@ void TSWFDoAction::WriteTagBody(TBitsEngine& engine) { WriteActionList(engine, A
 int TSWFDoInitAction::GetMinVersion() const { return std::max(6, Actions().MaxMinVersion()); }
 
 void TSWFDoInitAction::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDoInitAction>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFDoAction::Assign(source);
   SpriteId = s.SpriteId;
 }

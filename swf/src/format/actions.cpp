@@ -1,6 +1,7 @@
 #include "swf/actions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -19,26 +20,11 @@ std::string CodeText(std::uint8_t code) {
   return std::string("0x") + kDigits[code >> 4] + kDigits[code & 15];
 }
 
-template <class T>
-const T& SameClass(const TSWFAction& target, const TSWFAction& source) {
-  if (typeid(target) != typeid(source)) {
-    throw std::invalid_argument("cannot assign action " + CodeText(source.ActionCode()) + " to action " +
-                                CodeText(target.ActionCode()));
-  }
-  return static_cast<const T&>(source);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TSWFAction
 
-void TSWFAction::CheckSameClass(const TSWFAction& source) const { SameClass<TSWFAction>(*this, source); }
-
-void TSWFAction::Assign(const TSWFAction& source) {
-  CheckSameClass(source);
-  DataLength = source.DataLength;
-  ExtraData = source.ExtraData;
-}
+void TSWFAction::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 
 void TSWFAction::WriteToStream(TBitsEngine& engine) {
   ActionPosition = engine.Position();
@@ -57,7 +43,7 @@ void TSWFAction::WriteToStream(TBitsEngine& engine) {
                    " bytes of data; at most 65535 fit");
   }
   DataLength = static_cast<std::uint16_t>(length);
-  StoreU16(out.Data() + lengthPosition, DataLength);
+  platform::StoreU16LE(out.Data() + lengthPosition, DataLength);
 }
 
 std::size_t TSWFAction::RecordSize() const noexcept {
@@ -101,7 +87,7 @@ int TSWFActionList::MaxMinVersion() const {
 // ---------------------------------------------------------------- TSWFOffsetMarker
 
 void TSWFOffsetMarker::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFOffsetMarker>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   InList = s.InList;
   BackTarget = s.BackTarget;
@@ -139,9 +125,9 @@ void TSWFOffsetMarker::Patch(ByteBuffer& out, const PendingField& field, std::si
     throw SwfError("offset field outside the output");
   }
   if (OffsetSize == 4) {
-    StoreU32(out.Data() + field.position, static_cast<std::uint32_t>(distance));
+    platform::StoreU32LE(out.Data() + field.position, static_cast<std::uint32_t>(distance));
   } else {
-    StoreU16(out.Data() + field.position, static_cast<std::uint16_t>(distance));
+    platform::StoreU16LE(out.Data() + field.position, static_cast<std::uint16_t>(distance));
   }
 }
 
@@ -183,11 +169,7 @@ void TSWFOffsetMarker::WriteData(TBitsEngine& engine) {
 
 // ---------------------------------------------------------------- raw actions
 
-void TSWFActionByteCode::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionByteCode>(*this, source);
-  TSWFAction::Assign(source);
-  Data = s.Data;
-}
+void TSWFActionByteCode::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 
 void TSWFActionByteCode::WriteToStream(TBitsEngine& engine) {
   ActionPosition = engine.Position();
@@ -202,20 +184,11 @@ std::unique_ptr<TSWFAction> TSWFActionUnknown::Clone() const {
 
 // ---------------------------------------------------------------- simple data actions
 
-void TSWFActionGotoFrame::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionGotoFrame>(*this, source);
-  TSWFAction::Assign(source);
-  Frame = s.Frame;
-}
+void TSWFActionGotoFrame::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionGotoFrame::ReadData(TBitsEngine& engine) { Frame = engine.ReadWord(); }
 void TSWFActionGotoFrame::WriteData(TBitsEngine& engine) { engine.WriteWord(Frame); }
 
-void TSWFActionGetUrl::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionGetUrl>(*this, source);
-  TSWFAction::Assign(source);
-  URL = s.URL;
-  Target = s.Target;
-}
+void TSWFActionGetUrl::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionGetUrl::ReadData(TBitsEngine& engine) {
   URL = engine.ReadString();
   Target = engine.ReadString();
@@ -225,12 +198,7 @@ void TSWFActionGetUrl::WriteData(TBitsEngine& engine) {
   engine.WriteString(Target);
 }
 
-void TSWFActionWaitForFrame::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionWaitForFrame>(*this, source);
-  TSWFAction::Assign(source);
-  Frame = s.Frame;
-  SkipCount = s.SkipCount;
-}
+void TSWFActionWaitForFrame::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionWaitForFrame::ReadData(TBitsEngine& engine) {
   Frame = engine.ReadWord();
   SkipCount = engine.ReadByte();
@@ -240,37 +208,19 @@ void TSWFActionWaitForFrame::WriteData(TBitsEngine& engine) {
   engine.WriteByte(SkipCount);
 }
 
-void TSWFActionSetTarget::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionSetTarget>(*this, source);
-  TSWFAction::Assign(source);
-  TargetName = s.TargetName;
-}
+void TSWFActionSetTarget::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionSetTarget::ReadData(TBitsEngine& engine) { TargetName = engine.ReadString(); }
 void TSWFActionSetTarget::WriteData(TBitsEngine& engine) { engine.WriteString(TargetName); }
 
-void TSWFActionGoToLabel::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionGoToLabel>(*this, source);
-  TSWFAction::Assign(source);
-  FrameLabel = s.FrameLabel;
-}
+void TSWFActionGoToLabel::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionGoToLabel::ReadData(TBitsEngine& engine) { FrameLabel = engine.ReadString(); }
 void TSWFActionGoToLabel::WriteData(TBitsEngine& engine) { engine.WriteString(FrameLabel); }
 
-void TSWFActionWaitForFrame2::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionWaitForFrame2>(*this, source);
-  TSWFAction::Assign(source);
-  SkipCount = s.SkipCount;
-}
+void TSWFActionWaitForFrame2::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionWaitForFrame2::ReadData(TBitsEngine& engine) { SkipCount = engine.ReadByte(); }
 void TSWFActionWaitForFrame2::WriteData(TBitsEngine& engine) { engine.WriteByte(SkipCount); }
 
-void TSWFActionGetURL2::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionGetURL2>(*this, source);
-  TSWFAction::Assign(source);
-  SendVarsMethod = s.SendVarsMethod;
-  LoadTarget = s.LoadTarget;
-  LoadVariables = s.LoadVariables;
-}
+void TSWFActionGetURL2::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionGetURL2::ReadData(TBitsEngine& engine) {
   const std::uint8_t flags = engine.ReadByte();
   SendVarsMethod = static_cast<std::uint8_t>(flags >> 6);
@@ -285,7 +235,7 @@ void TSWFActionGetURL2::WriteData(TBitsEngine& engine) {
 }
 
 void TSWFActionGotoFrame2::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionGotoFrame2>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   SceneBiasFlag = s.SceneBiasFlag;
   PlayFlag = s.PlayFlag;
@@ -304,16 +254,12 @@ void TSWFActionGotoFrame2::WriteData(TBitsEngine& engine) {
   if (SceneBiasFlag) engine.WriteWord(SceneBias);
 }
 
-void TSWFActionStoreRegister::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionStoreRegister>(*this, source);
-  TSWFAction::Assign(source);
-  RegisterNumber = s.RegisterNumber;
-}
+void TSWFActionStoreRegister::Assign(const TSWFAction& source) { *this = SourceAs(*this, source); }
 void TSWFActionStoreRegister::ReadData(TBitsEngine& engine) { RegisterNumber = engine.ReadByte(); }
 void TSWFActionStoreRegister::WriteData(TBitsEngine& engine) { engine.WriteByte(RegisterNumber); }
 
 void TSWFActionConstantPool::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionConstantPool>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   Constants.insert(Constants.end(), s.Constants.begin(), s.Constants.end());
 }
@@ -460,7 +406,7 @@ int TSWFActionPush::GetMinVersion() const {
 }
 
 void TSWFActionPush::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionPush>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   for (const TPushValueInfo& info : s.Values) {
     const std::size_t index = AddValue(info.Value);
@@ -565,7 +511,7 @@ std::shared_ptr<TSWFOffsetMarker> MakeMarker(std::shared_ptr<TSWFOffsetMarker>& 
 std::shared_ptr<TSWFOffsetMarker> TSWFActionJump::GetTargetMarker() { return MakeMarker(targetMarker_); }
 
 void TSWFActionJump::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionJump>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   BranchOffset = s.BranchOffset;
   StaticOffset = s.StaticOffset;
@@ -603,7 +549,7 @@ void TSWFSizedAction::WriteSize(TBitsEngine& engine, std::uint16_t storedSize) {
 }
 
 void TSWFActionWith::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionWith>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   AssignMarkerState(s);
   Size = s.Size;
@@ -612,7 +558,7 @@ void TSWFActionWith::ReadData(TBitsEngine& engine) { SetSize(engine.ReadWord());
 void TSWFActionWith::WriteData(TBitsEngine& engine) { WriteSize(engine, Size); }
 
 void TSWFActionDefineFunction::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionDefineFunction>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   AssignMarkerState(s);
   FunctionName = s.FunctionName;
@@ -635,7 +581,7 @@ void TSWFActionDefineFunction::WriteData(TBitsEngine& engine) {
 }
 
 void TSWFActionDefineFunction2::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionDefineFunction2>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   AssignMarkerState(s);
   FunctionName = s.FunctionName;
@@ -698,7 +644,7 @@ std::shared_ptr<TSWFOffsetMarker> TSWFActionTry::GetCatchEndMarker() { return Ma
 std::shared_ptr<TSWFOffsetMarker> TSWFActionTry::GetFinallyEndMarker() { return MakeMarker(finallyEnd_); }
 
 void TSWFActionTry::Assign(const TSWFAction& source) {
-  const auto& s = SameClass<TSWFActionTry>(*this, source);
+  const auto& s = SourceAs(*this, source);
   TSWFAction::Assign(source);
   CatchInRegister = s.CatchInRegister;
   HasFinally = s.HasFinally;
@@ -772,111 +718,131 @@ void TSWFActionTry::WriteData(TBitsEngine& engine) {
 
 // ---------------------------------------------------------------- factory
 
+namespace {
+
+using ActionMaker = std::unique_ptr<TSWFAction> (*)();
+
+template <class T>
+std::unique_ptr<TSWFAction> MakeAction() {
+  return std::make_unique<T>();
+}
+
+// The factory's table by code, filled from each class's own kCode, so a code is written once.
+template <class... Actions>
+constexpr std::array<ActionMaker, 256> ActionTable() {
+  std::array<ActionMaker, 256> table{};
+  ((table[Actions::kCode] = &MakeAction<Actions>), ...);
+  return table;
+}
+
+constexpr std::array<ActionMaker, 256> kActionsByCode = ActionTable<
+    TSWFActionNextFrame,
+    TSWFActionPreviousFrame,
+    TSWFActionPlay,
+    TSWFActionStop,
+    TSWFActionToggleQuality,
+    TSWFActionStopSounds,
+    TSWFActionAdd,
+    TSWFActionSubtract,
+    TSWFActionMultiply,
+    TSWFActionDivide,
+    TSWFActionEquals,
+    TSWFActionLess,
+    TSWFActionAnd,
+    TSWFActionOr,
+    TSWFActionNot,
+    TSWFActionStringEquals,
+    TSWFActionStringLength,
+    TSWFActionStringExtract,
+    TSWFActionPop,
+    TSWFActionToInteger,
+    TSWFActionGetVariable,
+    TSWFActionSetVariable,
+    TSWFActionSetTarget2,
+    TSWFActionStringAdd,
+    TSWFActionGetProperty,
+    TSWFActionSetProperty,
+    TSWFActionCloneSprite,
+    TSWFActionRemoveSprite,
+    TSWFActionTrace,
+    TSWFActionStartDrag,
+    TSWFActionEndDrag,
+    TSWFActionStringLess,
+    TSWFActionThrow,
+    TSWFActionCastOp,
+    TSWFActionImplementsOp,
+    TSWFActionRandomNumber,
+    TSWFActionMBStringLength,
+    TSWFActionCharToAscii,
+    TSWFActionAsciiToChar,
+    TSWFActionGetTime,
+    TSWFActionMBStringExtract,
+    TSWFActionMBCharToAscii,
+    TSWFActionMBAsciiToChar,
+    TSWFActionDelete,
+    TSWFActionDelete2,
+    TSWFActionDefineLocal,
+    TSWFActionCallFunction,
+    TSWFActionReturn,
+    TSWFActionModulo,
+    TSWFActionNewObject,
+    TSWFActionDefineLocal2,
+    TSWFActionInitArray,
+    TSWFActionInitObject,
+    TSWFActionTypeOf,
+    TSWFActionTargetPath,
+    TSWFActionEnumerate,
+    TSWFActionAdd2,
+    TSWFActionLess2,
+    TSWFActionEquals2,
+    TSWFActionToNumber,
+    TSWFActionToString,
+    TSWFActionPushDuplicate,
+    TSWFActionStackSwap,
+    TSWFActionGetMember,
+    TSWFActionSetMember,
+    TSWFActionIncrement,
+    TSWFActionDecrement,
+    TSWFActionCallMethod,
+    TSWFActionNewMethod,
+    TSWFActionInstanceOf,
+    TSWFActionEnumerate2,
+    TSWFActionBitAnd,
+    TSWFActionBitOr,
+    TSWFActionBitXor,
+    TSWFActionBitLShift,
+    TSWFActionBitRShift,
+    TSWFActionBitURShift,
+    TSWFActionStrictEquals,
+    TSWFActionGreater,
+    TSWFActionStringGreater,
+    TSWFActionExtends,
+    TSWFActionGotoFrame,
+    TSWFActionGetUrl,
+    TSWFActionStoreRegister,
+    TSWFActionConstantPool,
+    TSWFActionWaitForFrame,
+    TSWFActionSetTarget,
+    TSWFActionGoToLabel,
+    TSWFActionWaitForFrame2,
+    TSWFActionDefineFunction2,
+    TSWFActionTry,
+    TSWFActionWith,
+    TSWFActionPush,
+    TSWFActionJump,
+    TSWFActionGetURL2,
+    TSWFActionDefineFunction,
+    TSWFActionIf,
+    TSWFActionCall,
+    TSWFActionGotoFrame2,
+    TSWFActionByteCode,
+    TSWFOffsetMarker>();
+
+}  // namespace
+
 std::unique_ptr<TSWFAction> CreateActionObject(std::uint8_t actionCode) {
-  switch (actionCode) {
-    case 0x04: return std::make_unique<TSWFActionNextFrame>();
-    case 0x05: return std::make_unique<TSWFActionPreviousFrame>();
-    case 0x06: return std::make_unique<TSWFActionPlay>();
-    case 0x07: return std::make_unique<TSWFActionStop>();
-    case 0x08: return std::make_unique<TSWFActionToggleQuality>();
-    case 0x09: return std::make_unique<TSWFActionStopSounds>();
-    case 0x0A: return std::make_unique<TSWFActionAdd>();
-    case 0x0B: return std::make_unique<TSWFActionSubtract>();
-    case 0x0C: return std::make_unique<TSWFActionMultiply>();
-    case 0x0D: return std::make_unique<TSWFActionDivide>();
-    case 0x0E: return std::make_unique<TSWFActionEquals>();
-    case 0x0F: return std::make_unique<TSWFActionLess>();
-    case 0x10: return std::make_unique<TSWFActionAnd>();
-    case 0x11: return std::make_unique<TSWFActionOr>();
-    case 0x12: return std::make_unique<TSWFActionNot>();
-    case 0x13: return std::make_unique<TSWFActionStringEquals>();
-    case 0x14: return std::make_unique<TSWFActionStringLength>();
-    case 0x15: return std::make_unique<TSWFActionStringExtract>();
-    case 0x17: return std::make_unique<TSWFActionPop>();
-    case 0x18: return std::make_unique<TSWFActionToInteger>();
-    case 0x1C: return std::make_unique<TSWFActionGetVariable>();
-    case 0x1D: return std::make_unique<TSWFActionSetVariable>();
-    case 0x20: return std::make_unique<TSWFActionSetTarget2>();
-    case 0x21: return std::make_unique<TSWFActionStringAdd>();
-    case 0x22: return std::make_unique<TSWFActionGetProperty>();
-    case 0x23: return std::make_unique<TSWFActionSetProperty>();
-    case 0x24: return std::make_unique<TSWFActionCloneSprite>();
-    case 0x25: return std::make_unique<TSWFActionRemoveSprite>();
-    case 0x26: return std::make_unique<TSWFActionTrace>();
-    case 0x27: return std::make_unique<TSWFActionStartDrag>();
-    case 0x28: return std::make_unique<TSWFActionEndDrag>();
-    case 0x29: return std::make_unique<TSWFActionStringLess>();
-    case 0x2A: return std::make_unique<TSWFActionThrow>();
-    case 0x2B: return std::make_unique<TSWFActionCastOp>();
-    case 0x2C: return std::make_unique<TSWFActionImplementsOp>();
-    case 0x30: return std::make_unique<TSWFActionRandomNumber>();
-    case 0x31: return std::make_unique<TSWFActionMBStringLength>();
-    case 0x32: return std::make_unique<TSWFActionCharToAscii>();
-    case 0x33: return std::make_unique<TSWFActionAsciiToChar>();
-    case 0x34: return std::make_unique<TSWFActionGetTime>();
-    case 0x35: return std::make_unique<TSWFActionMBStringExtract>();
-    case 0x36: return std::make_unique<TSWFActionMBCharToAscii>();
-    case 0x37: return std::make_unique<TSWFActionMBAsciiToChar>();
-    case 0x3A: return std::make_unique<TSWFActionDelete>();
-    case 0x3B: return std::make_unique<TSWFActionDelete2>();
-    case 0x3C: return std::make_unique<TSWFActionDefineLocal>();
-    case 0x3D: return std::make_unique<TSWFActionCallFunction>();
-    case 0x3E: return std::make_unique<TSWFActionReturn>();
-    case 0x3F: return std::make_unique<TSWFActionModulo>();
-    case 0x40: return std::make_unique<TSWFActionNewObject>();
-    case 0x41: return std::make_unique<TSWFActionDefineLocal2>();
-    case 0x42: return std::make_unique<TSWFActionInitArray>();
-    case 0x43: return std::make_unique<TSWFActionInitObject>();
-    case 0x44: return std::make_unique<TSWFActionTypeOf>();
-    case 0x45: return std::make_unique<TSWFActionTargetPath>();
-    case 0x46: return std::make_unique<TSWFActionEnumerate>();
-    case 0x47: return std::make_unique<TSWFActionAdd2>();
-    case 0x48: return std::make_unique<TSWFActionLess2>();
-    case 0x49: return std::make_unique<TSWFActionEquals2>();
-    case 0x4A: return std::make_unique<TSWFActionToNumber>();
-    case 0x4B: return std::make_unique<TSWFActionToString>();
-    case 0x4C: return std::make_unique<TSWFActionPushDuplicate>();
-    case 0x4D: return std::make_unique<TSWFActionStackSwap>();
-    case 0x4E: return std::make_unique<TSWFActionGetMember>();
-    case 0x4F: return std::make_unique<TSWFActionSetMember>();
-    case 0x50: return std::make_unique<TSWFActionIncrement>();
-    case 0x51: return std::make_unique<TSWFActionDecrement>();
-    case 0x52: return std::make_unique<TSWFActionCallMethod>();
-    case 0x53: return std::make_unique<TSWFActionNewMethod>();
-    case 0x54: return std::make_unique<TSWFActionInstanceOf>();
-    case 0x55: return std::make_unique<TSWFActionEnumerate2>();
-    case 0x60: return std::make_unique<TSWFActionBitAnd>();
-    case 0x61: return std::make_unique<TSWFActionBitOr>();
-    case 0x62: return std::make_unique<TSWFActionBitXor>();
-    case 0x63: return std::make_unique<TSWFActionBitLShift>();
-    case 0x64: return std::make_unique<TSWFActionBitRShift>();
-    case 0x65: return std::make_unique<TSWFActionBitURShift>();
-    case 0x66: return std::make_unique<TSWFActionStrictEquals>();
-    case 0x67: return std::make_unique<TSWFActionGreater>();
-    case 0x68: return std::make_unique<TSWFActionStringGreater>();
-    case 0x69: return std::make_unique<TSWFActionExtends>();
-    case 0x81: return std::make_unique<TSWFActionGotoFrame>();
-    case 0x83: return std::make_unique<TSWFActionGetUrl>();
-    case 0x87: return std::make_unique<TSWFActionStoreRegister>();
-    case 0x88: return std::make_unique<TSWFActionConstantPool>();
-    case 0x8A: return std::make_unique<TSWFActionWaitForFrame>();
-    case 0x8B: return std::make_unique<TSWFActionSetTarget>();
-    case 0x8C: return std::make_unique<TSWFActionGoToLabel>();
-    case 0x8D: return std::make_unique<TSWFActionWaitForFrame2>();
-    case 0x8E: return std::make_unique<TSWFActionDefineFunction2>();
-    case 0x8F: return std::make_unique<TSWFActionTry>();
-    case 0x94: return std::make_unique<TSWFActionWith>();
-    case 0x96: return std::make_unique<TSWFActionPush>();
-    case 0x99: return std::make_unique<TSWFActionJump>();
-    case 0x9A: return std::make_unique<TSWFActionGetURL2>();
-    case 0x9B: return std::make_unique<TSWFActionDefineFunction>();
-    case 0x9D: return std::make_unique<TSWFActionIf>();
-    case 0x9E: return std::make_unique<TSWFActionCall>();
-    case 0x9F: return std::make_unique<TSWFActionGotoFrame2>();
-    case kActionByteCode: return std::make_unique<TSWFActionByteCode>();
-    case kActionOffsetMarker: return std::make_unique<TSWFOffsetMarker>();
-    default: return nullptr;
-  }
+  const ActionMaker make = kActionsByCode[actionCode];
+  return make ? make() : nullptr;
 }
 
 // ---------------------------------------------------------------- reading a list
@@ -984,7 +950,7 @@ std::unique_ptr<TSWFAction> ReadActionRecord(TBitsEngine& engine, std::uint8_t c
   ByteCursor& in = engine.Input();
   try {
     action->DataLength = engine.ReadWord();
-    CursorLimit limit(in, action->DataLength);
+    platform::ReaderLimit limit(in, action->DataLength);
     action->ReadData(engine);
     engine.FlushBits(false);
     const auto rest = in.Rest();
@@ -1001,7 +967,7 @@ std::unique_ptr<TSWFAction> ReadActionRecord(TBitsEngine& engine, std::uint8_t c
 void ReadActionList(TBitsEngine& engine, TSWFActionList& list, std::size_t budget) {
   ByteCursor& in = engine.Input();
   engine.FlushBits(false);
-  CursorLimit limit(in, std::min(budget, in.Remaining()));
+  platform::ReaderLimit limit(in, std::min(budget, in.Remaining()));
   // The marker pass looks only at the actions read now, so they are gathered apart first.
   TSWFActionList read;
   while (in.Remaining() > 0) {
@@ -1067,7 +1033,7 @@ std::size_t FindActionListEnd(TBitsEngine& engine) {
     }
     if (code >= 0x80) {
       if (bytes.size() - i < 2) break;
-      const std::size_t length = LoadU16(bytes.data() + i);
+      const std::size_t length = platform::LoadU16LE(bytes.data() + i);
       i += 2;
       if (bytes.size() - i < length) break;
       i += length;

@@ -57,7 +57,7 @@ void WriteMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
 void ReadMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
   ByteCursor& in = engine.Input();
   for (;;) {
-    const auto word = in.ReadBytes(2);
+    const auto word = in.Bytes(2);
     if (word[0] == kMarker && word[1] == kStartOfImage) break;
   }
   if (in.Remaining() < 2) throw SwfError("JPEG data without its two end bytes");
@@ -67,11 +67,7 @@ void ReadMarkedData(TSWFDataObject& tag, TBitsEngine& engine) {
 
 }  // namespace
 
-void TSWFImageTag::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFImageTag>(source);
-  TSWFDataObject::Assign(source);
-  CharacterId = s.CharacterId;
-}
+void TSWFImageTag::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineBits::ReadFromStream(TBitsEngine& engine) {
   CharacterId = engine.ReadWord();
@@ -88,7 +84,7 @@ void TSWFJPEGTables::ReadFromStream(TBitsEngine& engine) { ReadMarkedData(*this,
 void TSWFJPEGTables::WriteTagBody(TBitsEngine& engine) { WriteMarkedData(*this, engine); }
 
 void TSWFDefineBitsJPEG3::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineBitsJPEG3>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFDefineBitsJPEG2::Assign(source);
   CopyData(s.alpha_, s.OnAlphaDataWrite, alpha_, OnAlphaDataWrite);
 }
@@ -116,18 +112,11 @@ void TSWFDefineBitsJPEG3::WriteTagBody(TBitsEngine& engine) {
   WriteMarkedData(*this, engine);
   const std::size_t jpegSize = out.Position() - jpegStart;
   if (jpegSize > UINT32_MAX) throw SwfError("JPEG part of " + std::to_string(jpegSize) + " bytes");
-  StoreU32(out.Data() + offsetPosition, static_cast<std::uint32_t>(jpegSize));
+  platform::StoreU32LE(out.Data() + offsetPosition, static_cast<std::uint32_t>(jpegSize));
   WriteBlock(engine, alpha_, OnAlphaDataWrite);
 }
 
-void TSWFDefineBitsLossless::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineBitsLossless>(source);
-  TSWFImageTag::Assign(source);
-  BitmapFormat = s.BitmapFormat;
-  BitmapWidth = s.BitmapWidth;
-  BitmapHeight = s.BitmapHeight;
-  BitmapColorTableSize = s.BitmapColorTableSize;
-}
+void TSWFDefineBitsLossless::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineBitsLossless::ReadFromStream(TBitsEngine& engine) {
   CharacterId = engine.ReadWord();

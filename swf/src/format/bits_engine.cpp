@@ -72,7 +72,7 @@ void TBitsEngine::WriteWord(std::uint16_t value) {
 void TBitsEngine::WriteDWord(std::uint32_t value) {
   FlushBits(true);
   std::uint8_t bytes[4];
-  StoreU32(bytes, value);
+  platform::StoreU32LE(bytes, value);
   out_->Write(bytes, 4);
 }
 
@@ -174,7 +174,7 @@ std::uint32_t TBitsEngine::ReadBits(int count) {
   while (count > pendingCount) {
     result |= static_cast<std::uint64_t>(pending) << (count - pendingCount);
     count -= pendingCount;
-    pending = in_->ReadByte();
+    pending = in_->U8();
     pendingCount = 8;
   }
   result |= static_cast<std::uint64_t>(pending >> (pendingCount - count));
@@ -192,12 +192,12 @@ std::int32_t TBitsEngine::ReadSignedBits(int count) {
 }
 
 TSWFRGBRec TBitsEngine::ReadRGB() {
-  const auto b = in_->ReadBytes(3);
+  const auto b = in_->Bytes(3);
   return {b[0], b[1], b[2]};
 }
 
 TSWFRGBARec TBitsEngine::ReadRGBA() {
-  const auto b = in_->ReadBytes(4);
+  const auto b = in_->Bytes(4);
   return {b[0], b[1], b[2], b[3]};
 }
 
@@ -262,7 +262,7 @@ TSWFColorTransformRec TBitsEngine::ReadColorTransform(bool withAlpha) {
 std::string TBitsEngine::ReadString() {
   // A string needs at least one byte: reading one where none is left is reading past the end (so a
   // count of strings cannot conjure entries out of nothing).
-  if (in_->Remaining() == 0) in_->ReadByte();
+  if (in_->Remaining() == 0) in_->U8();
   const auto rest = in_->Rest();
   const auto* nul = static_cast<const std::uint8_t*>(std::memchr(rest.data(), 0, rest.size()));
   const std::size_t length = nul ? static_cast<std::size_t>(nul - rest.data()) : rest.size();
@@ -272,7 +272,7 @@ std::string TBitsEngine::ReadString() {
 }
 
 std::string TBitsEngine::ReadFixedString(std::size_t length) {
-  const auto bytes = in_->ReadBytes(length);
+  const auto bytes = in_->Bytes(length);
   const auto* nul = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
   const std::size_t textLength = nul ? static_cast<std::size_t>(nul - bytes.data()) : bytes.size();
   return std::string(reinterpret_cast<const char*>(bytes.data()), textLength);

@@ -15,7 +15,7 @@ void PatchSizeField(TBitsEngine& engine, std::size_t fieldPosition, const char* 
   ByteBuffer& out = engine.Output();
   const std::size_t size = out.Size() - fieldPosition;
   if (size > 0xFFFF) throw SwfError(std::string(what) + " of " + std::to_string(size) + " bytes exceeds 16 bits");
-  StoreU16(out.Data() + fieldPosition, static_cast<std::uint16_t>(size));
+  platform::StoreU16LE(out.Data() + fieldPosition, static_cast<std::uint16_t>(size));
 }
 
 // The condition bits of the first condition byte, from its top bit down.
@@ -115,7 +115,7 @@ TSWFButtonRecord& TSWFBasedButton::AddRecord(std::uint16_t characterId) {
 }
 
 void TSWFBasedButton::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFBasedButton>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   ButtonId = s.ButtonId;
   ParseActions = s.ParseActions;
@@ -161,7 +161,7 @@ void TSWFBasedButton::ReadButtonActions(TBitsEngine& engine, TSWFActionList& lis
 int TSWFDefineButton::GetMinVersion() const { return std::max(3, Actions.MaxMinVersion()); }
 
 void TSWFDefineButton::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineButton>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFBasedButton::Assign(source);
   CopyActionList(s.Actions, Actions);
 }
@@ -190,7 +190,7 @@ TSWFButtonCondAction& TSWFDefineButton2::AddCondAction(TSWFButtonEvents conditio
 }
 
 void TSWFDefineButton2::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineButton2>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFBasedButton::Assign(source);
   TrackAsMenu = s.TrackAsMenu;
   for (const auto& condition : s.Actions) AddCondAction(0).Assign(*condition);
@@ -232,12 +232,7 @@ void TSWFDefineButton2::WriteTagBody(TBitsEngine& engine) {
 
 // ---------------------------------------------------------------- DefineButtonCxform
 
-void TSWFDefineButtonCxform::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineButtonCxform>(source);
-  TSWFObject::Assign(source);
-  ButtonId = s.ButtonId;
-  ButtonColorTransform.Assign(s.ButtonColorTransform);
-}
+void TSWFDefineButtonCxform::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineButtonCxform::ReadFromStream(TBitsEngine& engine) {
   ButtonId = engine.ReadWord();
@@ -276,7 +271,7 @@ TSWFStartSound& TSWFDefineButtonSound::GetSndOverUpToOverDown() { return Holder(
 TSWFStartSound& TSWFDefineButtonSound::GetSndOverDownToOverUp() { return Holder(3); }
 
 void TSWFDefineButtonSound::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineButtonSound>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   ButtonId = s.ButtonId;
   for (std::size_t i = 0; i < sounds_.size(); ++i) {

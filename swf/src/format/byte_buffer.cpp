@@ -111,45 +111,14 @@ void ByteBuffer::EraseFront(std::size_t count) {
   position_ = position_ > count ? position_ - count : 0;
 }
 
-void ByteCursor::Seek(std::size_t position) {
-  if (position > end_) {
-    throw SwfError("seek to offset " + std::to_string(position) + " beyond the end of the data at " +
-                   std::to_string(end_));
-  }
-  position_ = position;
+void SwfReadErrors::PastEnd(std::size_t position, std::size_t wanted, std::size_t end) const {
+  throw SwfError("read of " + std::to_string(wanted) + " bytes at offset " + std::to_string(position) +
+                 " runs past the end of the data at " + std::to_string(end));
 }
 
-std::uint16_t ByteCursor::ReadU16() {
-  if (Remaining() < 2) ThrowPastEnd(2);
-  const std::uint16_t v = LoadU16(data_ + position_);
-  position_ += 2;
-  return v;
-}
-
-std::uint32_t ByteCursor::ReadU32() {
-  if (Remaining() < 4) ThrowPastEnd(4);
-  const std::uint32_t v = LoadU32(data_ + position_);
-  position_ += 4;
-  return v;
-}
-
-std::span<const std::uint8_t> ByteCursor::ReadBytes(std::size_t count) {
-  if (Remaining() < count) ThrowPastEnd(count);
-  const std::span<const std::uint8_t> bytes(data_ + position_, count);
-  position_ += count;
-  return bytes;
-}
-
-std::size_t ByteCursor::Limit(std::size_t count) {
-  if (Remaining() < count) ThrowPastEnd(count);
-  const std::size_t saved = end_;
-  end_ = position_ + count;
-  return saved;
-}
-
-void ByteCursor::ThrowPastEnd(std::size_t wanted) const {
-  throw SwfError("read of " + std::to_string(wanted) + " bytes at offset " + std::to_string(position_) +
-                 " runs past the end of the data at " + std::to_string(end_));
+void SwfReadErrors::SeekPastEnd(std::uint64_t target, std::size_t, std::size_t end) const {
+  throw SwfError("seek to offset " + std::to_string(target) + " beyond the end of the data at " +
+                 std::to_string(end));
 }
 
 }  // namespace swf

@@ -7,20 +7,11 @@
 
 namespace swf {
 
-void TSWFSetBackgroundColor::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFSetBackgroundColor>(source);
-  TSWFObject::Assign(source);
-  Color.Assign(s.Color);
-}
+void TSWFSetBackgroundColor::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFSetBackgroundColor::ReadFromStream(TBitsEngine& engine) { Color.SetRGB(engine.ReadRGB()); }
 void TSWFSetBackgroundColor::WriteTagBody(TBitsEngine& engine) { engine.WriteRGB(Color.GetRGB()); }
 
-void TSWFFrameLabel::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFFrameLabel>(source);
-  TSWFObject::Assign(source);
-  Name = s.Name;
-  IsAnchor = s.IsAnchor;
-}
+void TSWFFrameLabel::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFFrameLabel::ReadFromStream(TBitsEngine& engine) {
   Name = engine.ReadString();
   if (engine.Input().Remaining() == 1) IsAnchor = engine.ReadByte() != 0;
@@ -30,13 +21,7 @@ void TSWFFrameLabel::WriteTagBody(TBitsEngine& engine) {
   if (IsAnchor) engine.WriteByte(1);
 }
 
-void TSWFProtect::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFProtect>(source);
-  TSWFObject::Assign(source);
-  Password = s.Password;
-  Hash = s.Hash;
-  readReserved_ = s.readReserved_;
-}
+void TSWFProtect::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFProtect::ReadFromStream(TBitsEngine& engine) {
   if (BodySize == 0) return;
   if (BodySize < 2) throw SwfError("a body of " + std::to_string(BodySize) + " byte cannot hold the reserved field");
@@ -72,7 +57,7 @@ void TSWFExportAssets::SetAsset(const std::string& name, std::uint16_t character
 }
 
 void TSWFExportAssets::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFExportAssets>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   Assets.insert(Assets.end(), s.Assets.begin(), s.Assets.end());
 }
@@ -103,7 +88,7 @@ void TSWFExportAssets::VisitCharacterIds(TSWFCharacterIdVisitor& visitor) {
 }
 
 void TSWFImportAssets::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFImportAssets>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFExportAssets::Assign(source);
   URL = s.URL;
 }
@@ -119,12 +104,7 @@ void TSWFImportAssets::VisitCharacterIds(TSWFCharacterIdVisitor& visitor) {
   for (TSWFAsset& asset : Assets) visitor.Defines(asset.CharacterId);
 }
 
-void TSWFScriptLimits::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFScriptLimits>(source);
-  TSWFObject::Assign(source);
-  MaxRecursionDepth = s.MaxRecursionDepth;
-  ScriptTimeoutSeconds = s.ScriptTimeoutSeconds;
-}
+void TSWFScriptLimits::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFScriptLimits::ReadFromStream(TBitsEngine& engine) {
   MaxRecursionDepth = engine.ReadWord();
   ScriptTimeoutSeconds = engine.ReadWord();
@@ -134,12 +114,7 @@ void TSWFScriptLimits::WriteTagBody(TBitsEngine& engine) {
   engine.WriteWord(ScriptTimeoutSeconds);
 }
 
-void TSWFSetTabIndex::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFSetTabIndex>(source);
-  TSWFObject::Assign(source);
-  Depth = s.Depth;
-  TabIndex = s.TabIndex;
-}
+void TSWFSetTabIndex::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFSetTabIndex::ReadFromStream(TBitsEngine& engine) {
   Depth = engine.ReadWord();
   TabIndex = engine.ReadWord();
@@ -149,12 +124,7 @@ void TSWFSetTabIndex::WriteTagBody(TBitsEngine& engine) {
   engine.WriteWord(TabIndex);
 }
 
-void TSWFRemoveObject::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFRemoveObject>(source);
-  TSWFObject::Assign(source);
-  CharacterId = s.CharacterId;
-  Depth = s.Depth;
-}
+void TSWFRemoveObject::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFRemoveObject::ReadFromStream(TBitsEngine& engine) {
   CharacterId = engine.ReadWord();
   Depth = engine.ReadWord();
@@ -164,11 +134,7 @@ void TSWFRemoveObject::WriteTagBody(TBitsEngine& engine) {
   engine.WriteWord(Depth);
 }
 
-void TSWFRemoveObject2::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFRemoveObject2>(source);
-  TSWFObject::Assign(source);
-  Depth = s.Depth;
-}
+void TSWFRemoveObject2::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFRemoveObject2::ReadFromStream(TBitsEngine& engine) { Depth = engine.ReadWord(); }
 void TSWFRemoveObject2::WriteTagBody(TBitsEngine& engine) { engine.WriteWord(Depth); }
 

@@ -37,11 +37,13 @@ void TSWFDataBlock::SetView(std::span<const std::uint8_t> bytes) noexcept {
 
 void TSWFDataBlock::Clear() noexcept { SetView({}); }
 
-void TSWFDataObject::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDataObject>(source);
-  TSWFObject::Assign(source);
-  CopyData(s.data_, s.OnDataWrite, data_, OnDataWrite);
+TSWFDataObject& TSWFDataObject::operator=(const TSWFDataObject& source) {
+  TSWFObject::operator=(source);
+  CopyData(source.data_, source.OnDataWrite, data_, OnDataWrite);
+  return *this;
 }
+
+void TSWFDataObject::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDataObject::WriteData(TBitsEngine& engine) { WriteBlock(engine, data_, OnDataWrite); }
 

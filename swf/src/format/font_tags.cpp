@@ -51,7 +51,7 @@ TSWFShapeRecords& TSWFDefineFont::AddGlyph() {
 }
 
 void TSWFDefineFont::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineFont>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   FontID = s.FontID;
   GlyphShapeTable.clear();
@@ -148,21 +148,7 @@ void TSWFDefineFont::WriteTagBody(TBitsEngine& engine) {
 
 // ---------------------------------------------------------------- DefineFontInfo, DefineFontInfo2
 
-void TSWFDefineFontInfo::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineFontInfo>(source);
-  TSWFObject::Assign(source);
-  FontID = s.FontID;
-  FontName = s.FontName;
-  FontFlagsSmallText = s.FontFlagsSmallText;
-  FontFlagsShiftJIS = s.FontFlagsShiftJIS;
-  FontFlagsANSI = s.FontFlagsANSI;
-  FontFlagsItalic = s.FontFlagsItalic;
-  FontFlagsBold = s.FontFlagsBold;
-  FontFlagsWideCodes = s.FontFlagsWideCodes;
-  CodeTable = s.CodeTable;
-  SWFVersion = s.SWFVersion;
-  readName_ = s.readName_;
-}
+void TSWFDefineFontInfo::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineFontInfo::ReadFromStream(TBitsEngine& engine) {
   FontID = engine.ReadWord();
@@ -194,10 +180,7 @@ void TSWFDefineFontInfo::WriteTagBody(TBitsEngine& engine) {
   for (const std::uint16_t code : CodeTable) WriteCode(engine, code, wide);
 }
 
-void TSWFDefineFontInfo2::Assign(const TBasedSWFObject& source) {
-  TSWFDefineFontInfo::Assign(source);
-  LanguageCode = SourceAs<TSWFDefineFontInfo2>(source).LanguageCode;
-}
+void TSWFDefineFontInfo2::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 void TSWFDefineFontInfo2::ReadLanguage(TBitsEngine& engine) { LanguageCode = engine.ReadByte(); }
 void TSWFDefineFontInfo2::WriteLanguage(TBitsEngine& engine) const { engine.WriteByte(LanguageCode); }
 
@@ -209,7 +192,7 @@ std::vector<TSWFKerningRecord>& TSWFDefineFont2::GetKerningTable() {
 }
 
 void TSWFDefineFont2::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineFont2>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFDefineFont::Assign(source);
   FontFlagsHasLayout = s.FontFlagsHasLayout;
   FontFlagsShiftJIS = s.FontFlagsShiftJIS;
@@ -261,7 +244,7 @@ void TSWFDefineFont2::ReadFromStream(TBitsEngine& engine) {
     GlyphShapeTable.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* entry = table.data() + offsetWidth * i;
-      const std::size_t offset = FontFlagsWideOffsets ? LoadU32(entry) : LoadU16(entry);
+      const std::size_t offset = FontFlagsWideOffsets ? platform::LoadU32LE(entry) : platform::LoadU16LE(entry);
       engine.Seek(tableStart + offset);
       GlyphShapeTable.push_back(ReadGlyph(engine));
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/bounded_reader.h"
+
 namespace swf {
 
 namespace {
@@ -30,10 +32,7 @@ Md5::Md5() noexcept : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::Block(const std::uint8_t* block) noexcept {
   std::uint32_t m[16];
-  for (int i = 0; i < 16; ++i) {
-    m[i] = block[4 * i] | (block[4 * i + 1] << 8) | (block[4 * i + 2] << 16) |
-           (static_cast<std::uint32_t>(block[4 * i + 3]) << 24);
-  }
+  for (int i = 0; i < 16; ++i) m[i] = platform::LoadU32LE(block + 4 * i);
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   for (int i = 0; i < 64; ++i) {
     std::uint32_t f = 0;

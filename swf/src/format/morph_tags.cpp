@@ -61,7 +61,7 @@ void TSWFMorphLineStyle::WriteToStream(TBitsEngine& engine) const {
 }
 
 void TSWFMorphColorFill::Assign(const TSWFMorphFillStyle& source) {
-  *this = SameClass(source, *this);
+  *this = SourceAs(*this, source);
 }
 
 void TSWFMorphColorFill::ReadFromStream(TBitsEngine& engine) {
@@ -83,7 +83,7 @@ const TSWFMorphGradientRecord& TSWFMorphGradientFill::Record(int index) const {
 }
 
 void TSWFMorphGradientFill::Assign(const TSWFMorphFillStyle& source) {
-  *this = SameClass(source, *this);
+  *this = SourceAs(*this, source);
 }
 
 void TSWFMorphGradientFill::ReadFromStream(TBitsEngine& engine) {
@@ -118,7 +118,7 @@ void TSWFMorphGradientFill::WriteToStream(TBitsEngine& engine) {
 }
 
 void TSWFMorphImageFill::Assign(const TSWFMorphFillStyle& source) {
-  *this = SameClass(source, *this);
+  *this = SourceAs(*this, source);
 }
 
 void TSWFMorphImageFill::ReadFromStream(TBitsEngine& engine) {
@@ -140,7 +140,7 @@ std::unique_ptr<TSWFMorphFillStyle> CreateMorphFillStyle(std::uint8_t type) {
 }
 
 void TSWFDefineMorphShape::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineMorphShape>(source);
+  const auto& s = SourceAs(*this, source);
   if (&s == this) return;
   TSWFObject::Assign(source);
   CharacterId = s.CharacterId;
@@ -209,7 +209,7 @@ void TSWFDefineMorphShape::WriteTagBody(TBitsEngine& engine) {
 
   const std::size_t offset = out.Position() - afterOffset;
   if (offset > UINT32_MAX) throw SwfError("start edges of " + std::to_string(offset) + " bytes");
-  StoreU32(out.Data() + offsetPosition, static_cast<std::uint32_t>(offset));
+  platform::StoreU32LE(out.Data() + offsetPosition, static_cast<std::uint32_t>(offset));
 
   engine.WriteByte(0);  // the end edges use no style indices
   WriteMorphEdges(engine, EndEdges, 0, 0, [](TSWFStyleChangeRecord& change) {

@@ -9,7 +9,7 @@ namespace swf {
 // ---------------------------------------------------------------- PlaceObject
 
 void TSWFPlaceObject::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFPlaceObject>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   SetCharacterId(s.CharacterId());
   Depth = s.Depth;
@@ -123,7 +123,7 @@ int TSWFPlaceObject2::GetMinVersion() const {
 }
 
 void TSWFPlaceObject2::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFPlaceObject2>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   Depth = s.Depth;
   PlaceFlagMove = s.PlaceFlagMove;
@@ -220,7 +220,7 @@ void TSWFPlaceObject2::ReadClipActions(TBitsEngine& engine) {
       throw SwfError("clip action record of " + std::to_string(size) + " bytes runs past the tag");
     }
     const std::size_t recordEnd = in.Position() + size;
-    CursorLimit limit(in, size);
+    platform::ReaderLimit limit(in, size);
     std::uint32_t actionBytes = size;
     if (events & ClipEventBit(ceKeyPress)) {
       if (size < 1) throw SwfError("clip action record too short for its key code");
@@ -288,7 +288,7 @@ void TSWFPlaceObject2::WriteClipActions(TBitsEngine& engine) {
     if (!endsWithEnd) engine.WriteByte(0);
     const std::size_t size = out.Position() - sizePosition - 4;
     if (size > UINT32_MAX) throw SwfError("clip action record too long");
-    StoreU32(out.Data() + sizePosition, static_cast<std::uint32_t>(size));
+    platform::StoreU32LE(out.Data() + sizePosition, static_cast<std::uint32_t>(size));
   }
   if (SWFVersion < 6) {
     engine.WriteWord(0);

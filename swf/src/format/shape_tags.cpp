@@ -50,7 +50,7 @@ void TSWFLineStyle::WriteToStream(TBitsEngine& engine) const {
   WriteColor(engine, Color, Color.HasAlpha());
 }
 
-void TSWFColorFill::Assign(const TSWFFillStyle& source) { *this = SameClass(source, *this); }
+void TSWFColorFill::Assign(const TSWFFillStyle& source) { *this = SourceAs(*this, source); }
 
 void TSWFColorFill::ReadFromStream(TBitsEngine& engine) { ReadColor(engine, Color, HasAlpha); }
 
@@ -69,7 +69,7 @@ std::pair<TSWFRGBARec, std::uint8_t> TSWFGradientFill::GetGradRecord(int index) 
   return {record.Color.GetRGBA(), record.Ratio};
 }
 
-void TSWFGradientFill::Assign(const TSWFFillStyle& source) { *this = SameClass(source, *this); }
+void TSWFGradientFill::Assign(const TSWFFillStyle& source) { *this = SourceAs(*this, source); }
 
 void TSWFGradientFill::ReadFromStream(TBitsEngine& engine) {
   Matrix.SetRec(engine.ReadMatrix());
@@ -96,7 +96,7 @@ void TSWFGradientFill::WriteToStream(TBitsEngine& engine) {
   }
 }
 
-void TSWFImageFill::Assign(const TSWFFillStyle& source) { *this = SameClass(source, *this); }
+void TSWFImageFill::Assign(const TSWFFillStyle& source) { *this = SourceAs(*this, source); }
 
 void TSWFImageFill::ReadFromStream(TBitsEngine& engine) {
   BitmapId = engine.ReadWord();
@@ -169,12 +169,12 @@ void ReadLineStyles(TBitsEngine& engine, TSWFLineStyles& styles, bool hasAlpha) 
 
 // ---------------------------------------------------------------- records
 
-void TSWFEndShapeRecord::Assign(const TSWFShapeRecord& source) { SameClass(source, *this); }
+void TSWFEndShapeRecord::Assign(const TSWFShapeRecord& source) { SourceAs(*this, source); }
 
 void TSWFEndShapeRecord::WriteToStream(TBitsEngine& engine) { engine.WriteBits(0, 6); }
 
 void TSWFStraightEdgeRecord::Assign(const TSWFShapeRecord& source) {
-  *this = SameClass(source, *this);
+  *this = SourceAs(*this, source);
 }
 
 void TSWFStraightEdgeRecord::WriteToStream(TBitsEngine& engine) {
@@ -194,7 +194,7 @@ void TSWFStraightEdgeRecord::WriteToStream(TBitsEngine& engine) {
 }
 
 void TSWFCurvedEdgeRecord::Assign(const TSWFShapeRecord& source) {
-  *this = SameClass(source, *this);
+  *this = SourceAs(*this, source);
 }
 
 void TSWFCurvedEdgeRecord::WriteToStream(TBitsEngine& engine) {
@@ -267,7 +267,7 @@ void TSWFStyleChangeRecord::SetMoveTo(std::int32_t x, std::int32_t y) noexcept {
 }
 
 void TSWFStyleChangeRecord::Assign(const TSWFShapeRecord& source) {
-  *this = SameClass(source, *this);
+  *this = SourceAs(*this, source);
 }
 
 void TSWFStyleChangeRecord::WriteToStream(TBitsEngine& engine) {

@@ -14,17 +14,7 @@ int TSWFDefineSound::GetMinVersion() const {
   return 1;
 }
 
-void TSWFDefineSound::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineSound>(source);
-  TSWFDataObject::Assign(source);
-  SoundId = s.SoundId;
-  SoundFormat = s.SoundFormat;
-  SoundRate = s.SoundRate;
-  SoundSize = s.SoundSize;
-  SoundType = s.SoundType;
-  SoundSampleCount = s.SoundSampleCount;
-  SeekSamples = s.SeekSamples;
-}
+void TSWFDefineSound::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineSound::ReadFromStream(TBitsEngine& engine) {
   SoundId = engine.ReadWord();
@@ -66,7 +56,7 @@ void TSWFStartSound::SetLoopCount(std::uint16_t value) noexcept {
 }
 
 void TSWFStartSound::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFStartSound>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   SoundId = s.SoundId;
   SyncStop = s.SyncStop;
@@ -143,19 +133,7 @@ int TSWFSoundStreamHead2::GetMinVersion() const {
   return 3;
 }
 
-void TSWFSoundStreamHead::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFSoundStreamHead>(source);
-  TSWFObject::Assign(source);
-  PlaybackSoundRate = s.PlaybackSoundRate;
-  PlaybackSoundSize = s.PlaybackSoundSize;
-  PlaybackSoundType = s.PlaybackSoundType;
-  StreamSoundCompression = s.StreamSoundCompression;
-  StreamSoundRate = s.StreamSoundRate;
-  StreamSoundSize = s.StreamSoundSize;
-  StreamSoundType = s.StreamSoundType;
-  StreamSoundSampleCount = s.StreamSoundSampleCount;
-  LatencySeek = s.LatencySeek;
-}
+void TSWFSoundStreamHead::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFSoundStreamHead::ReadFromStream(TBitsEngine& engine) {
   // Reserved bits in the rate's byte are dropped, so every value read can be written again.
@@ -188,13 +166,7 @@ void TSWFSoundStreamHead::WriteTagBody(TBitsEngine& engine) {
 
 // ---------------------------------------------------------------- SoundStreamBlock
 
-void TSWFSoundStreamBlock::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFSoundStreamBlock>(source);
-  TSWFDataObject::Assign(source);
-  StreamSoundCompression = s.StreamSoundCompression;
-  SampleCount = s.SampleCount;
-  SeekSamples = s.SeekSamples;
-}
+void TSWFSoundStreamBlock::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFSoundStreamBlock::ReadFromStream(TBitsEngine& engine) {
   if (StreamSoundCompression == kSoundFormatMP3) {

@@ -25,7 +25,7 @@ class NestedReferences final : public TSWFCharacterIdVisitor {
 }  // namespace
 
 void TSWFDefineSprite::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineSprite>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   SWFVersion = s.SWFVersion;
   SpriteId = s.SpriteId;

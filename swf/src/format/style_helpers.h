@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
-#include <string>
-#include <typeinfo>
 
 #include "swf/shape_tags.h"
 #include "swf/swf_error.h"
@@ -72,15 +69,5 @@ enum class TStyleFlagClearing { ZeroWidthWithoutNewStyles, NoStyles };
 // can be written again; an index beyond them refers to no style. SwfError otherwise.
 void CheckStyleIndexWidths(const TSWFShapeRecords& records, std::size_t fillCount, std::size_t lineCount,
                            TStyleFlagClearing clearing);
-
-// The source as the target's class: a source of exactly that class, else std::invalid_argument.
-template <class Base, class T>
-const T& SameClass(const Base& source, const T& target) {
-  if (typeid(source) != typeid(target)) {
-    throw std::invalid_argument("cannot assign a " + std::string(typeid(source).name()) + " to a " +
-                                std::string(typeid(target).name()));
-  }
-  return static_cast<const T&>(source);
-}
 
 }  // namespace swf

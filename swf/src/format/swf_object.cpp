@@ -7,11 +7,7 @@
 
 namespace swf {
 
-void TSWFObject::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFObject>(source);
-  BodySize = s.BodySize;
-  LongHeader = s.LongHeader;
-}
+void TSWFObject::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFObject::WriteToStream(TBitsEngine& engine) {
   ByteBuffer& out = engine.Output();
@@ -41,10 +37,10 @@ void TSWFObject::WriteToStream(TBitsEngine& engine) {
   BodySize = static_cast<std::uint32_t>(length);
   std::uint8_t* header = out.Data() + headerPosition;
   if (LongHeader || NeedsLongHeader(TagCode, length)) {
-    StoreU16(header, static_cast<std::uint16_t>((TagCode << 6) | 63));
-    StoreU32(header + 2, BodySize);
+    platform::StoreU16LE(header, static_cast<std::uint16_t>((TagCode << 6) | 63));
+    platform::StoreU32LE(header + 2, BodySize);
   } else {
-    StoreU16(header, static_cast<std::uint16_t>((TagCode << 6) | length));
+    platform::StoreU16LE(header, static_cast<std::uint16_t>((TagCode << 6) | length));
     std::memmove(header + 2, header + 6, length);
     out.Resize(headerPosition + 2 + length);
   }
@@ -58,20 +54,12 @@ std::unique_ptr<TSWFObject> TSWFObject::Clone() const {
   return copy;
 }
 
-void TSWFErrorTag::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFErrorTag>(source);
-  TSWFObject::Assign(source);
-  SourceTagCode = s.SourceTagCode;
-  ErrorText = s.ErrorText;
-  RawBody = s.RawBody;
-  definedId_ = s.definedId_;
-  hasDefinedId_ = s.hasDefinedId_;
-}
+void TSWFErrorTag::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFErrorTag::WriteToStream(TBitsEngine& engine) {
   engine.FlushBits(true);
   ByteBuffer& out = engine.Output();
-  if (hasDefinedId_ && RawBody.size() >= 2) StoreU16(RawBody.data(), definedId_);
+  if (hasDefinedId_ && RawBody.size() >= 2) platform::StoreU16LE(RawBody.data(), definedId_);
   BodySize = static_cast<std::uint32_t>(RawBody.size());
   WriteTagHeader(out, SourceTagCode, BodySize, LongHeader || NeedsLongHeader(SourceTagCode, BodySize));
   out.Write(RawBody);
@@ -80,7 +68,7 @@ void TSWFErrorTag::WriteToStream(TBitsEngine& engine) {
 void TSWFErrorTag::VisitCharacterIds(TSWFCharacterIdVisitor& visitor) {
   if (!IsDefiningTagCode(SourceTagCode) || RawBody.size() < 2) return;
   if (!hasDefinedId_) {
-    definedId_ = LoadU16(RawBody.data());
+    definedId_ = platform::LoadU16LE(RawBody.data());
     hasDefinedId_ = true;
   }
   visitor.Defines(definedId_);
@@ -94,12 +82,12 @@ std::unique_ptr<TSWFObject> TSWFErrorTag::Clone() const {
 
 TSWFTagHeader ReadTagHeader(ByteCursor& cursor) {
   TSWFTagHeader header;
-  const std::uint16_t value = cursor.ReadU16();
+  const std::uint16_t value = cursor.U16LE();
   header.TagCode = static_cast<std::uint16_t>(value >> 6);
   header.BodyLength = value & 63;
   if (header.BodyLength == 63) {
     header.LongHeader = true;
-    header.BodyLength = cursor.ReadU32();
+    header.BodyLength = cursor.U32LE();
   }
   return header;
 }
@@ -109,11 +97,11 @@ void WriteTagHeader(ByteBuffer& out, std::uint16_t tagCode, std::uint32_t bodyLe
   if (!longHeader && bodyLength >= 63) throw std::logic_error("a short tag header holds at most 62 bytes");
   std::uint8_t header[6];
   if (longHeader) {
-    StoreU16(header, static_cast<std::uint16_t>((tagCode << 6) | 63));
-    StoreU32(header + 2, bodyLength);
+    platform::StoreU16LE(header, static_cast<std::uint16_t>((tagCode << 6) | 63));
+    platform::StoreU32LE(header + 2, bodyLength);
     out.Write(header, 6);
   } else {
-    StoreU16(header, static_cast<std::uint16_t>((tagCode << 6) | bodyLength));
+    platform::StoreU16LE(header, static_cast<std::uint16_t>((tagCode << 6) | bodyLength));
     out.Write(header, 2);
   }
 }
@@ -160,7 +148,7 @@ std::unique_ptr<TSWFObject> ReadTagObject(TBitsEngine& engine, const TSWFTagHead
     object->BodySize = header.BodyLength;
     object->LongHeader = header.LongHeader;
     try {
-      CursorLimit limit(in, header.BodyLength);
+      platform::ReaderLimit limit(in, header.BodyLength);
       engine.FlushBits(false);
       object->ReadFromStream(engine);
       engine.FlushBits(false);

@@ -66,12 +66,6 @@ class SaveFileSink final : public OutputSink {
   platform::SaveFile& file_;
 };
 
-std::int32_t TimesUnits(std::int32_t v, int factor) {
-  const std::int64_t result = static_cast<std::int64_t>(v) * factor;
-  if (result < INT32_MIN || result > INT32_MAX) throw SwfError("coordinate " + std::to_string(v) + " is too large");
-  return static_cast<std::int32_t>(result);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TBasedSWFStream
@@ -79,8 +73,8 @@ std::int32_t TimesUnits(std::int32_t v, int factor) {
 TBasedSWFStream::TBasedSWFStream(std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax,
                                  float frameRate, bool usePixels) {
   SetUsePixels(usePixels);
-  MovieRect = {TimesUnits(xMin, unitsFactor_), TimesUnits(yMin, unitsFactor_), TimesUnits(xMax, unitsFactor_),
-               TimesUnits(yMax, unitsFactor_)};
+  MovieRect = {ToTwips(xMin, unitsFactor_), ToTwips(yMin, unitsFactor_), ToTwips(xMax, unitsFactor_),
+               ToTwips(yMax, unitsFactor_)};
   SetFrameRate(frameRate);
 }
 
@@ -269,11 +263,11 @@ bool TSWFStreamReader::CheckSignature(std::span<const std::uint8_t> bytes) {
 
 void TSWFStreamReader::ReadHeader(ByteCursor& cursor, TSWFHeaderPart part) {
   if (part != TSWFHeaderPart::Rest) {
-    const auto signature = cursor.ReadBytes(3);
+    const auto signature = cursor.Bytes(3);
     std::memcpy(Signature, signature.data(), 3);
     // The version is kept as the file has it, also below 6 in a compressed file.
-    StoreVersion(cursor.ReadByte());
-    FileLength = cursor.ReadU32();
+    StoreVersion(cursor.U8());
+    FileLength = cursor.U32LE();
   }
   if (part != TSWFHeaderPart::FirstEight) {
     TBitsEngine engine(cursor);
@@ -337,9 +331,9 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
   // Count the tags first (header hops only), so the list is allocated once.
   std::size_t tags = 0;
   for (std::size_t at = 0; size - at >= 2; ++tags) {
-    const std::uint16_t value = LoadU16(Body.Data() + at);
+    const std::uint16_t value = platform::LoadU16LE(Body.Data() + at);
     std::uint64_t next = at + 2 + (value & 63);
-    if ((value & 63) == 63) next = size - at >= 6 ? at + 6 + LoadU32(Body.Data() + at + 2) : size;
+    if ((value & 63) == 63) next = size - at >= 6 ? at + 6 + platform::LoadU32LE(Body.Data() + at + 2) : size;
     if (next >= size) {
       ++tags;
       break;
@@ -356,7 +350,7 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
     const std::size_t position = cursor.Position();
     // A header cut short ends the scan.
     if (cursor.Remaining() < 2) break;
-    const std::uint16_t value = LoadU16(Body.Data() + position);
+    const std::uint16_t value = platform::LoadU16LE(Body.Data() + position);
     const bool longHeader = (value & 63) == 63;
     if (longHeader && cursor.Remaining() < 6) break;
     TSWFTagHeader header = ReadTagHeader(cursor);
@@ -406,7 +400,7 @@ void TSWFStreamReader::BuildBody() {
     if (entry.TagObject) {
       entry.TagObject->WriteToStream(engine);
       const std::size_t written = body.Size() - position;
-      entry.LongHeader = written >= 6 && (LoadU16(body.Data() + position) & 63) == 63;
+      entry.LongHeader = written >= 6 && (platform::LoadU16LE(body.Data() + position) & 63) == 63;
       entry.BodyLength = static_cast<std::uint32_t>(written - (entry.LongHeader ? 6 : 2));
     } else {
       const std::size_t available = Body.Size() - std::min(entry.Position, Body.Size());

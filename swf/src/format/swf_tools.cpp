@@ -113,17 +113,19 @@ TSWFRGBRec ColorToSWFRGB(std::uint32_t value) noexcept {
           static_cast<std::uint8_t>(value >> 16)};
 }
 
+std::int32_t ToTwips(std::int64_t value, int unitsFactor) {
+  std::int64_t twips = 0;
+  if (__builtin_mul_overflow(value, std::int64_t{unitsFactor}, &twips) || twips < INT32_MIN || twips > INT32_MAX) {
+    throw SwfError("coordinate " + std::to_string(value) + (unitsFactor == 1 ? "" : " x " + std::to_string(unitsFactor)) +
+                   " is too large in twips");
+  }
+  return static_cast<std::int32_t>(twips);
+}
+
 TSWFRectRec RectToSWFRect(const TRect& rect, bool toTwips) {
   TSWFRectRec r{std::min(rect.Left, rect.Right), std::max(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom),
                 std::max(rect.Top, rect.Bottom)};
-  if (toTwips) {
-    const auto twips = [](std::int32_t v) {
-      const std::int64_t t = static_cast<std::int64_t>(v) * 20;
-      if (t < INT32_MIN || t > INT32_MAX) throw SwfError("coordinate " + std::to_string(v) + " is too large in twips");
-      return static_cast<std::int32_t>(t);
-    };
-    r = {twips(r.Xmin), twips(r.Xmax), twips(r.Ymin), twips(r.Ymax)};
-  }
+  if (toTwips) r = {ToTwips(r.Xmin), ToTwips(r.Xmax), ToTwips(r.Ymin), ToTwips(r.Ymax)};
   return r;
 }
 

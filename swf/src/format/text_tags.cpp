@@ -134,7 +134,7 @@ void TSWFTextRecord::VisitCharacterIds(TSWFCharacterIdVisitor& visitor) {
 TSWFTextRecord& TSWFDefineText::AddTextRecord() { return TextRecords.emplace_back(); }
 
 void TSWFDefineText::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineText>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   CharacterID = s.CharacterID;
   TextBounds.Assign(s.TextBounds);
@@ -186,7 +186,7 @@ TSWFRGBA& TSWFDefineEditText::GetTextColor() {
 }
 
 void TSWFDefineEditText::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineEditText>(source);
+  const auto& s = SourceAs(*this, source);
   TSWFObject::Assign(source);
   CharacterID = s.CharacterID;
   Bounds.Assign(s.Bounds);

@@ -2,17 +2,7 @@
 
 namespace swf {
 
-void TSWFDefineVideoStream::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFDefineVideoStream>(source);
-  TSWFObject::Assign(source);
-  CharacterID = s.CharacterID;
-  NumFrames = s.NumFrames;
-  Width = s.Width;
-  Height = s.Height;
-  VideoFlagsDeblocking = s.VideoFlagsDeblocking;
-  VideoFlagsSmoothing = s.VideoFlagsSmoothing;
-  CodecID = s.CodecID;
-}
+void TSWFDefineVideoStream::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFDefineVideoStream::ReadFromStream(TBitsEngine& engine) {
   CharacterID = engine.ReadWord();
@@ -37,12 +27,7 @@ void TSWFDefineVideoStream::WriteTagBody(TBitsEngine& engine) {
   engine.WriteByte(CodecID);
 }
 
-void TSWFVideoFrame::Assign(const TBasedSWFObject& source) {
-  const auto& s = SourceAs<TSWFVideoFrame>(source);
-  TSWFDataObject::Assign(source);
-  StreamID = s.StreamID;
-  FrameNum = s.FrameNum;
-}
+void TSWFVideoFrame::Assign(const TBasedSWFObject& source) { *this = SourceAs(*this, source); }
 
 void TSWFVideoFrame::ReadFromStream(TBitsEngine& engine) {
   StreamID = engine.ReadWord();

@@ -94,7 +94,7 @@ std::uint64_t DeclaredImageBytes(const BitmapInfoHeader& header) noexcept {
 BmpFileHeader ReadBmpHeader(const MediaInput& input) {
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(input.Size(), kMaxHeaderBytes)));
   head.resize(input.ReadAt(0, head));
-  media::ByteCursor cursor(head, 0, "BMP header");
+  media::ByteCursor cursor(head, {0, "BMP header"});
   if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') throw MediaError("not a BMP file", 0);
   cursor.Skip(2 + 4 + 4);  // signature, file size (not trusted), reserved
   BmpFileHeader file;
@@ -132,7 +132,7 @@ BmpFileHeader ReadBmpHeader(const MediaInput& input) {
 
   if (header.compression == kBmpBitFields && HasMasks(header.bitCount)) {
     const std::span<const std::uint8_t> maskBytes = std::span(head).subspan(std::min<std::size_t>(kMaskOffset, head.size()));
-    media::ByteCursor masks(maskBytes, kMaskOffset, "BMP colour masks");
+    media::ByteCursor masks(maskBytes, {kMaskOffset, "BMP colour masks"});
     for (int i = 0; i < 3; ++i) file.info.colors[static_cast<std::size_t>(i)] = QuadOf(masks.U32LE());
   } else if (header.bitCount <= 8) {
     // The colour table lies between the header and the pixels; entries beyond it stay black.

@@ -33,7 +33,7 @@ void FlvHolder::LoadFromStream(std::unique_ptr<const MediaInput> stream) {
   if (!in.Read(header) || header[0] != 'F' || header[1] != 'L' || header[2] != 'V') {
     throw MediaError("not an FLV file", 0);
   }
-  const std::uint32_t headerSize = media::ByteCursor(std::span(header).subspan(5), 5, "FLV header").U32BE();
+  const std::uint32_t headerSize = media::ByteCursor(std::span(header).subspan(5), {5, "FLV header"}).U32BE();
   if (headerSize < kFileHeaderSize) throw MediaError("FLV header size below 9", 5);
 
   std::vector<FlvTag> video;
@@ -43,7 +43,7 @@ void FlvHolder::LoadFromStream(std::unique_ptr<const MediaInput> stream) {
     in.Skip(position - in.Position());
     std::array<std::uint8_t, kTagHeaderSize> tagHeader{};
     if (!in.Read(tagHeader)) break;
-    media::ByteCursor cursor(tagHeader, position, "FLV tag header");
+    media::ByteCursor cursor(tagHeader, {position, "FLV tag header"});
     const std::uint8_t type = cursor.U8() & 0x1F;  // the top bits mark filtered (encrypted) tags
     const std::uint32_t dataSize = cursor.U24BE();
     const std::uint32_t timestamp = cursor.U24BE() | std::uint32_t{cursor.U8()} << 24;

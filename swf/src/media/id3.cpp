@@ -112,7 +112,7 @@ void TID3v2::ReadFrames(const MediaInput& input) {
   while (position + kId3v2FrameHeaderSize <= size_) {
     std::array<std::uint8_t, kId3v2FrameHeaderSize> header{};
     if (input.ReadAt(position, header) != header.size()) break;
-    media::ByteCursor cursor(header, position, "ID3v2 frame header");
+    media::ByteCursor cursor(header, {position, "ID3v2 frame header"});
     const std::string id(reinterpret_cast<const char*>(cursor.Bytes(4).data()), 4);
     const std::uint32_t frameSize = cursor.U32BE();
     if (id[0] == '\0') break;  // padding after the last frame

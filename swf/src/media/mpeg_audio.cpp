@@ -1,4 +1,5 @@
 #include "swf/mpeg_audio.h"
+#include "platform/bounded_reader.h"
 
 #include <algorithm>
 #include <exception>
@@ -38,8 +39,7 @@ int VbrHeaderOffset(const MpegFrameData& frame) noexcept {
 }
 
 std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::size_t at) noexcept {
-  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
-         bytes[at + 3];
+  return platform::LoadU32BE(bytes.data() + at);
 }
 
 bool HasText(std::span<const std::uint8_t> bytes, std::size_t at, const char (&text)[5]) noexcept {

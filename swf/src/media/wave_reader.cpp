@@ -36,7 +36,7 @@ std::optional<ChunkHeader> ReadChunkHeader(const MediaInput& input, std::uint64_
   if (input.ReadAt(offset, bytes) != bytes.size()) return std::nullopt;
   ChunkHeader header;
   std::copy(bytes.begin(), bytes.begin() + 4, header.id.begin());
-  header.size = media::ByteCursor(std::span(bytes).subspan(4), offset + 4, "RIFF chunk size").U32LE();
+  header.size = media::ByteCursor(std::span(bytes).subspan(4), {offset + 4, "RIFF chunk size"}).U32LE();
   return header;
 }
 
@@ -137,7 +137,7 @@ void TWaveReader::ReadWave(const MediaInput& input) {
   // A missing "fmt " chunk reads as a record of zeros, which the checks below refuse.
   std::array<std::uint8_t, kFormatRecordBytes> record{};
   if (format) input.ReadAt(format->dataOffset, std::span(record).first(std::min<std::size_t>(format->size, record.size())));
-  media::ByteCursor cursor(record, formatOffset_, "WAV format record");
+  media::ByteCursor cursor(record, {formatOffset_, "WAV format record"});
   formatTag_ = cursor.U16LE();
   if (formatTag_ == kWaveFormatMpeg || formatTag_ == kWaveFormatMpegLayer3) {
     const std::uint32_t keepOffset = dataOffset_;

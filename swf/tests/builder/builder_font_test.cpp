@@ -3,14 +3,13 @@
 // bounds, tags and records, and the installed fonts against the font file's own metrics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "builder_test_support.h"
 #include "fonts/synthetic_font_source.h"
-#include "platform/folders.h"
-#include "platform/text.h"
 #include "swf/flash_font.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_text.h"
@@ -519,15 +518,17 @@ TEST_F(BuilderInstalledFont, FontsOfTwoMoviesBuildOnTwoThreads) {
 
 TEST_F(BuilderInstalledFont, AFaceNotInstalledFallsBackWithALogLine) {
   const std::string name = "Tavrino Missing Face 7";
+  std::vector<std::string> lines;
+  SetLogFunction([&lines](const std::string& line) { lines.push_back(line); });
   TFlashFont font(nullptr, false, name, false, false, 20);
   font.AddChars("A");
   font.BuildGlyphs();
+  SetLogFunction(nullptr);
   EXPECT_GT(font.FindChar('A')->Advance, 0);
   EXPECT_FALSE(font.FindChar('A')->Records()->empty());
-  const auto bytes = testing_support::ReadBytes(platform::UserDataDir() / "Log" / "Log.txt");
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-  EXPECT_NE(platform::ToUtf8(text).find(name), std::string::npos);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&name](const std::string& line) {
+    return line.find(name) != std::string::npos;
+  }));
 }
 
 }  // namespace

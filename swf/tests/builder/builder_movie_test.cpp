@@ -96,6 +96,12 @@ TEST(BuilderMovie, TranslationIsStoredOnlyWhenItSaysSomething) {
   back.SetScale(0.5f, 2.0f);
   EXPECT_EQ(back.PlaceTag().Matrix()->TranslateX, 60);
   EXPECT_EQ(back.PlaceTag().Matrix()->ScaleY, 2 << 16);
+  // A pixel position whose twips leave 32 bits is refused on every axis, never wrapped.
+  EXPECT_THROW(back.SetTranslateX(200000000), SwfError);
+  EXPECT_THROW(back.SetTranslateY(-200000000), SwfError);
+  EXPECT_THROW(back.SetTranslate(0, 200000000), SwfError);
+  EXPECT_EQ(back.PlaceTag().Matrix()->TranslateX, 60);
+  EXPECT_EQ(back.PlaceTag().Matrix()->TranslateY, 0);
   back.SetName("photo");
   back.GetColorTransform().SetMultA(128);
   EXPECT_EQ(back.GetDepth(), 2);

@@ -267,6 +267,15 @@ TEST(SwfTools, BitCountsAndFixedPoint) {
   EXPECT_EQ(SingleToFixed1616(0.5f), 32768);
   EXPECT_EQ(SingleToFixed1616(-0.3f), -19660);
   EXPECT_THROW(SingleToFixed1616(40000.0f), SwfError);
+
+  // Pixels to twips, checked against the 32-bit range of the fields.
+  EXPECT_EQ(ToTwips(-7), -140);
+  EXPECT_EQ(ToTwips(INT32_MAX / kTwipsPerPixel), INT32_MAX / kTwipsPerPixel * kTwipsPerPixel);
+  EXPECT_EQ(ToTwips(INT32_MIN, 1), INT32_MIN);
+  EXPECT_THROW(ToTwips(INT32_MAX / kTwipsPerPixel + 1), SwfError);
+  EXPECT_THROW(ToTwips(INT32_MIN), SwfError);
+  EXPECT_THROW(ToTwips(std::int64_t{INT32_MAX} + 1, 1), SwfError);
+  EXPECT_THROW(ToTwips(INT64_MAX), SwfError);  // the product itself overflows
 }
 
 TEST(SwfTools, Colours) {

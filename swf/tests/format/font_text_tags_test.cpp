@@ -385,11 +385,11 @@ TEST(FontTags, WideOffsetsFollowTheSizeOfTheGlyphs) {
   const std::size_t header = 6, fixed = 2 + 1 + 1 + 1 + 2;  // id, flags, language, empty name, count
   const Bytes narrow = font(16383);  // the code table at 65534
   EXPECT_EQ(narrow[header + 2] & 0x08, 0);
-  EXPECT_EQ(LoadU16(narrow.data() + header + fixed + 2 * 16383), 65534);
+  EXPECT_EQ(platform::LoadU16LE(narrow.data() + header + fixed + 2 * 16383), 65534);
   const Bytes wide = font(16384);  // 65538 with 16-bit offsets
   EXPECT_EQ(wide[header + 2] & 0x08, 0x08);
-  EXPECT_EQ(LoadU32(wide.data() + header + fixed), 4u * 16385);                       // the first glyph
-  EXPECT_EQ(LoadU32(wide.data() + header + fixed + 4 * 16384), 4u * 16385 + 2 * 16384);  // the codes
+  EXPECT_EQ(platform::LoadU32LE(wide.data() + header + fixed), 4u * 16385);                       // the first glyph
+  EXPECT_EQ(platform::LoadU32LE(wide.data() + header + fixed + 4 * 16384), 4u * 16385 + 2 * 16384);  // the codes
   for (const Bytes* bytes : {&narrow, &wide}) {
     const auto read = ReadTag(*bytes);
     EXPECT_EQ(dynamic_cast<TSWFDefineFont2&>(*read).GlyphShapeTable.size(), bytes == &wide ? 16384u : 16383u);

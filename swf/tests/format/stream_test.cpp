@@ -125,7 +125,7 @@ TEST(MovieHeader, CompressedFiles) {
   auto movie = EveryTagMovie(true);
   const Bytes bytes = movie->Save();
   EXPECT_EQ(ToHex({bytes.data(), 4}), "43 57 53 07");
-  const std::uint32_t length = LoadU32(bytes.data() + 4);
+  const std::uint32_t length = platform::LoadU32LE(bytes.data() + 4);
   EXPECT_EQ(length, movie->Body.Size() + movie->GetHeaderSize());
   const Bytes inflated = Inflated({bytes.data() + 8, bytes.size() - 8}, length - 8);
   ASSERT_EQ(inflated.size(), length - 8);
@@ -178,11 +178,11 @@ TEST(Loading, InvalidAndDamagedFiles) {
   }
   const Bytes good = EveryTagMovie(true)->Save();
   Bytes shortLength = good;
-  StoreU32(shortLength.data() + 4, 7);  // below 8
+  platform::StoreU32LE(shortLength.data() + 4, 7);  // below 8
   Bytes hugeLength = good;
-  StoreU32(hugeLength.data() + 4, 0xFFFFFFF0u);
+  platform::StoreU32LE(hugeLength.data() + 4, 0xFFFFFFF0u);
   Bytes longerLength = good;
-  StoreU32(longerLength.data() + 4, LoadU32(good.data() + 4) + 1);  // more than the data holds
+  platform::StoreU32LE(longerLength.data() + 4, platform::LoadU32LE(good.data() + 4) + 1);  // more than the data holds
   Bytes corrupt = good;
   corrupt[20] ^= 0xFF;
   corrupt[21] ^= 0xFF;
@@ -258,7 +258,7 @@ TEST(RoundTrips, EveryFixtureWritesBackItsBytes) {
   swf_test::Append(handMade, Hex("7F 02 03 00 00 00 | 11 22 33"
                                  "| 0F 03 | 8D 01 00 07 | 9D 02 00 01 00 | 06 | C5 01 00 EE | 00"
                                  "| 40 00 | 00 00 | 41 41"));
-  StoreU32(handMade.data() + 4, static_cast<std::uint32_t>(handMade.size()));
+  platform::StoreU32LE(handMade.data() + 4, static_cast<std::uint32_t>(handMade.size()));
   const std::vector<Fixture> fixtures = {
       {"every tag, plain", EveryTagMovie(false)->Save()},
       {"every tag, compressed", EveryTagMovie(true)->Save()},
@@ -291,7 +291,7 @@ TEST(ErrorTags, KeepTheirBytesAndReadingGoesOn) {
   const Bytes body = Hex("C1 0E 05 | 01 06 AA | 40 00 | 00 00");
   Bytes file = Hex("46 57 53 06 00 00 00 00 | 00 | 00 0C 01 00");
   swf_test::Append(file, body);
-  StoreU32(file.data() + 4, static_cast<std::uint32_t>(file.size()));
+  platform::StoreU32LE(file.data() + 4, static_cast<std::uint32_t>(file.size()));
   TSWFStreamReader reader;
   reader.LoadFromStream(file);
   reader.ReadTags(true, true);

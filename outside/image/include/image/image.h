@@ -1,5 +1,5 @@
 #pragma once
-// The picture library as the system calls it: BitmapImage (load a photo, shrink it, hand it out
+// The picture library as its callers use it: BitmapImage (load a photo, shrink it, hand it out
 // as a BMP file image), its flat BI functions, SaveBitmapAsJpeg and ConvertImageFileCenter.
 //
 // Pictures load from BMP, DIB, JPEG (baseline and progressive), PNG and TIFF, found by their
@@ -12,7 +12,7 @@
 #include <string>
 
 // How SaveBitmapAsJpeg and ConvertImageFileCenter size a picture into their width x height box,
-// as two bits: the system passes 3 (keep the proportions, never enlarge).
+// as two bits: callers pass 3 (keep the proportions, never enlarge).
 enum JpegSizeMode : int {
   kJpegSizeStretch = 0,     // exactly the box
   kJpegSizeKeepAspect = 1,  // as large as fits in the box with the picture's proportions
@@ -73,7 +73,7 @@ const std::uint8_t* BIGetBitmapData(BitmapImage* image, int* size);
 
 // Writes a baseline JPEG of a BMP file image in memory. The image must be complete as its own
 // headers describe it (the pointer carries no size); transparent parts go over backColour. The
-// picture is sized into width x height by sizeMode (JpegSizeMode; the system passes 3, so a
+// picture is sized into width x height by sizeMode (JpegSizeMode; callers pass 3, so a
 // picture that fits keeps its size). imageFlag is accepted for the callers' sake and changes
 // nothing. The file is written beside the path and renamed over it, so a failure never leaves a
 // partial JPEG. Non-zero when the JPEG was written.

@@ -24,7 +24,7 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A colour as the system passes it: 0x00BBGGRR (the top byte is ignored).
+// A colour as callers pass it: 0x00BBGGRR (the top byte is ignored).
 using Colour = std::uint32_t;
 inline constexpr Colour kWhite = 0x00FFFFFF;
 
