@@ -26,8 +26,7 @@ constexpr UINT WM_UPLOAD_PROGRESS = platform::WM_APP + 2;
 constexpr UINT WM_UPLOAD_DONE = platform::WM_APP + 3;
 constexpr UINT WM_RECORD_DONE = platform::WM_APP + 4;
 
-const QString kTitle = QStringLiteral("Albrisa");
-const QString kServerError = QStringLiteral("There is an error in connection with sever!");
+const QString kTitle = QString::fromLatin1(kAlbumTitle);
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -41,7 +40,7 @@ void OpenLink(const std::string& link) {
 
 TransferForm::TransferForm(GalventOptions options, AlbumParameters parameters, online::ServiceSettings services)
     : options_(std::move(options)), parameters_(std::move(parameters)), services_(std::move(services)),
-      albumName_(AlbumNameOf(parameters_.moviePath)) {
+      wizard_(parameters_, services_.albumSite) {
   setObjectName("TTransferForm");
   setWindowTitle(kTitle);
   online_ui::MakeBorderless(*this, 468, 338);
@@ -133,8 +132,9 @@ TransferForm::TransferForm(GalventOptions options, AlbumParameters parameters, o
   linkButtons->addWidget(manage_);
   uploadLayout->addLayout(linkButtons);
   pages_->addWidget(upload);
-  connect(mail_, &QPushButton::clicked, this, [this] { OpenLink(MailLink(link_->toPlainText().toStdString())); });
-  connect(manage_, &QPushButton::clicked, this, [this] { OpenLink(AccountPageUrl(LoginUrl(), email_, password_)); });
+  connect(mail_, &QPushButton::clicked, this, [this] { OpenLink(MailLink(wizard_.View().link)); });
+  connect(manage_, &QPushButton::clicked, this,
+          [this] { OpenLink(AccountPageUrl(LoginUrl(), wizard_.Email(), wizard_.Password())); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -146,18 +146,21 @@ TransferForm::TransferForm(GalventOptions options, AlbumParameters parameters, o
   buttons->addWidget(cancel_button_);
   buttons->addSpacing(8);
   layout->addLayout(buttons);
-  connect(previous_, &QPushButton::clicked, this, [this] { OnPrevious(); });
+  connect(previous_, &QPushButton::clicked, this, [this] {
+    wizard_.Previous();
+    Show();
+  });
   connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
   connect(cancel_button_, &QPushButton::clicked, this, [this] {
     if (online_ui::ShowMessage(this, kTitle, "Are you sure to cancel galvent?", QMessageBox::Question,
                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
-      cancelledByUser_ = true;
+      wizard_.QuitConfirmed();
       cancel_.Cancel();
       closing_ = true;
       close();
     }
   });
-  GoTo(0);
+  Show();
 }
 
 TransferForm::~TransferForm() {
@@ -182,227 +185,144 @@ online::TransferOptions TransferForm::HttpOptions() const {
   return options;
 }
 
-void TransferForm::GoTo(int page) {
-  pages_->setCurrentIndex(page);
-  previous_->setEnabled(page != 0);
-  next_->setText(page == 3 ? "Finish" : "Next >");
-  const bool uploadPage = page == 3;
-  uploadText_->setVisible(uploadPage);
-  progress_->setVisible(uploadPage);
-  progress_->setValue(0);
-  successText_->hide();
-  link_->hide();
-  mail_->hide();
-  manage_->hide();
-  if (page == 2) name_edit_->setText(Q(albumName_));
+void TransferForm::Show() {
+  const TransferView& view = wizard_.View();
+  if (pages_->currentIndex() != view.page && view.page == 2) name_edit_->setText(Q(view.albumName));
+  pages_->setCurrentIndex(view.page);
+  previous_->setEnabled(view.previousEnabled);
+  next_->setEnabled(view.nextEnabled);
+  cancel_button_->setEnabled(view.cancelEnabled);
+  next_->setText(Q(view.nextCaption));
+  uploadText_->setVisible(view.uploadTextVisible);
+  progress_->setVisible(view.progressVisible);
+  progress_->setValue(view.progress);
+  for (QWidget* widget : {static_cast<QWidget*>(successText_), static_cast<QWidget*>(link_), static_cast<QWidget*>(mail_),
+                          static_cast<QWidget*>(manage_)}) {
+    widget->setVisible(view.successVisible);
+  }
+  if (link_->toPlainText() != Q(view.link)) link_->setPlainText(Q(view.link));
 }
 
-void TransferForm::SetButtonsEnabled(bool enabled) {
-  previous_->setEnabled(enabled && pages_->currentIndex() != 0);
-  next_->setEnabled(enabled);
-  cancel_button_->setEnabled(enabled);
-}
-
-void TransferForm::OnPrevious() {
-  if (pages_->currentIndex() > 0) GoTo(pages_->currentIndex() - 1);
-}
-
-void TransferForm::OnNext() {
-  switch (pages_->currentIndex()) {
-    case 0: GoTo(1); break;
-    case 1: LogIn(); break;
-    case 2: AcceptAlbum(); break;
-    case 3: close(); break;
+void TransferForm::Carry(const Step& step) {
+  Show();
+  QMessageBox::StandardButton answer = QMessageBox::Ok;
+  if (step.notice) {
+    const auto icon = step.notice->icon == Notice::Icon::Error         ? QMessageBox::Critical
+                      : step.notice->icon == Notice::Icon::Information ? QMessageBox::Information
+                                                                       : QMessageBox::NoIcon;
+    answer = online_ui::ShowMessage(this, kTitle, Q(step.notice->text), icon,
+                                    step.notice->yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  }
+  switch (step.then) {
+    case Step::Then::Stay: break;
+    case Step::Then::StartLogin: StartLogin(); break;
+    case Step::Then::StartUpload: StartUpload(); break;
+    case Step::Then::StartRecord: StartRecord(); break;
+    case Step::Then::OpenAccountPageIfYes:
+      if (answer == QMessageBox::Yes) OpenLink(AccountPageUrl(LoginUrl(), wizard_.Email(), wizard_.Password()));
+      break;
+    case Step::Then::EndProgram:
+      closing_ = true;  // Finish ends without the quit question
+      close();
+      break;
+  }
+  if (wizard_.View().page == 2 && step.then == Step::Then::Stay && !step.notice) {
+    name_edit_->selectAll();
+    name_edit_->setFocus();
   }
 }
 
-void TransferForm::RunWorker(std::function<void()> work) {
+void TransferForm::OnNext() {
+  switch (wizard_.View().page) {
+    case 1: Carry(wizard_.LogIn(email_edit_->text().toStdString(), password_edit_->text().toStdString())); break;
+    case 2: Carry(wizard_.AcceptAlbum(name_edit_->text().toStdString(), description_edit_->toPlainText().toStdString())); break;
+    default: Carry(wizard_.Next()); break;
+  }
+}
+
+void TransferForm::RunWorker(UINT message, std::function<std::string()> work) {
   JoinWorker();
-  SetButtonsEnabled(false);
-  worker_ = std::thread(std::move(work));
+  const HWND window = window_;
+  worker_ = std::thread([this, window, message, work = std::move(work)] {
+    Result result;
+    try {
+      result.answer = work();
+    } catch (const std::exception& error) {
+      result.failed = true;
+      result.failure = error.what();
+    }
+    {
+      std::lock_guard lock(resultMutex_);
+      result_ = std::move(result);
+    }
+    platform::PostMessage(window, message, 0, 0);
+  });
 }
 
 void TransferForm::JoinWorker() {
   if (worker_.joinable()) worker_.join();
 }
 
-void TransferForm::LogIn() {
-  email_ = email_edit_->text().toStdString();
-  password_ = password_edit_->text().toStdString();
-  if (email_.empty() || password_.empty()) {
-    online_ui::ShowMessage(this, kTitle, "Email or password can not be empty!", QMessageBox::NoIcon, QMessageBox::Ok);
-    return;
-  }
+void TransferForm::StartLogin() {
   proxy_.reset();
   if (useSystemProxy_->isChecked()) {
     if (const auto system = online::SystemProxyFor(LoginUrl()); system && !system->host.empty()) {
       proxy_ = online::ProxySetting{system->host, system->port, "", ""};
     }
   }
-  const auto options = HttpOptions();
-  const auto form = LoginForm(email_, password_);
-  const std::string url = LoginUrl();
-  const HWND window = window_;
-  RunWorker([this, window, options, form, url] {
-    std::string answer, failure;
-    bool failed = false;
-    try {
-      answer = online::PostForm(url, form, options, &cancel_);
-    } catch (const std::exception& error) {
-      failed = true;
-      failure = error.what();
-    }
-    {
-      std::lock_guard lock(resultMutex_);
-      answerText_ = answer;
-      failure_ = failure;
-      failed_ = failed;
-    }
-    platform::PostMessage(window, WM_LOGIN_DONE, 0, 0);
+  RunWorker(WM_LOGIN_DONE, [this, options = HttpOptions(), form = LoginForm(wizard_.Email(), wizard_.Password()), url = LoginUrl()] {
+    return online::PostForm(url, form, options, &cancel_);
   });
 }
 
-void TransferForm::AcceptAlbum() {
-  const std::string name = name_edit_->text().toStdString();
-  if (name.empty()) {
-    online_ui::ShowMessage(this, kTitle, "Flash name can not be empty!", QMessageBox::Information, QMessageBox::Ok);
-    return;
-  }
-  albumName_ = name;
-  description_ = description_edit_->toPlainText().toStdString();
-  GoTo(3);
-  Upload();
-}
-
-void TransferForm::Upload() {
-  albumId_ = NewAlbumId();
-  UploadJob job{options_.host, options_.user, options_.password, login_.userType, login_.date, albumId_,
-                parameters_.moviePath, parameters_.thumbnailPath};
+void TransferForm::StartUpload() {
   online::TransferOptions ftpOptions = services_.BaseOptions();  // the FTP connection is always direct
   ftpOptions.connectTimeout = std::chrono::seconds(30);
   ftpOptions.stallTimeout = std::chrono::seconds(60);
-  const HWND window = window_;
-  uploading_ = true;
-  cancelledByUser_ = false;
   cancel_.Reset();
-  RunWorker([this, window, job, ftpOptions] {
-    std::string failure;
-    bool failed = false;
-    try {
-      UploadAlbum(job, ftpOptions, [window](int percent) { platform::PostMessage(window, WM_UPLOAD_PROGRESS, static_cast<WPARAM>(percent), 0); },
-                  &cancel_);
-    } catch (const std::exception& error) {
-      failed = true;
-      failure = error.what();
-    }
-    {
-      std::lock_guard lock(resultMutex_);
-      failure_ = failure;
-      failed_ = failed;
-    }
-    platform::PostMessage(window, WM_UPLOAD_DONE, 0, 0);
+  const HWND window = window_;
+  RunWorker(WM_UPLOAD_DONE, [this, window, ftpOptions, job = wizard_.Job(options_.host, options_.user, options_.password)] {
+    UploadAlbum(job, ftpOptions, [window](int percent) { platform::PostMessage(window, WM_UPLOAD_PROGRESS, static_cast<WPARAM>(percent), 0); },
+                &cancel_);
+    return std::string();
+  });
+}
+
+void TransferForm::StartRecord() {
+  std::error_code error;
+  const auto movieSize = std::filesystem::file_size(parameters_.moviePath, error);
+  const AlbumRecord record = wizard_.Record(error ? 0 : static_cast<std::int64_t>(movieSize));
+  RunWorker(WM_RECORD_DONE, [this, options = HttpOptions(), url = LoginUrl(), record] {
+    return online::PostForm(url, RecordForm(record), options, &cancel_);
   });
 }
 
 LRESULT TransferForm::OnMessage(UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_UPLOAD_PROGRESS:
-      progress_->setValue(static_cast<int>(wParam));
-      return 0;
-    case WM_LOGIN_DONE:
-    case WM_UPLOAD_DONE:
-    case WM_RECORD_DONE:
-      break;
-    default:
-      return 0;
+  if (message == WM_UPLOAD_PROGRESS) {
+    wizard_.UploadProgress(static_cast<int>(wParam));
+    progress_->setValue(static_cast<int>(wParam));
+    return 0;
   }
+  if (message != WM_LOGIN_DONE && message != WM_UPLOAD_DONE && message != WM_RECORD_DONE) return 0;
   JoinWorker();
-  SetButtonsEnabled(true);
+  Result result;
+  {
+    std::lock_guard lock(resultMutex_);
+    result = std::move(result_);
+  }
   if (closing_) {
     close();
     return 0;
   }
-  std::string answer, failure;
-  bool failed;
-  {
-    std::lock_guard lock(resultMutex_);
-    answer = answerText_;
-    failure = failure_;
-    failed = failed_;
-  }
   if (message == WM_LOGIN_DONE) {
-    if (failed) {
-      online_ui::ShowMessage(this, kTitle, "There is an error in connection with sever:" + Q(failure), QMessageBox::Critical, QMessageBox::Ok);
-      return 0;
-    }
-    const auto login = ReadAlbumAnswer(answer, true);
-    if (!login) {
-      online_ui::ShowMessage(this, kTitle, kServerError, QMessageBox::Critical, QMessageBox::Ok);
-      return 0;
-    }
-    if (login->state != 1) {
-      online_ui::ShowMessage(this, kTitle, "Invalid Email or Password!", QMessageBox::Information, QMessageBox::Ok);
-      return 0;
-    }
-    login_ = *login;
     std::error_code error;
-    const auto movieSize = static_cast<std::int64_t>(std::filesystem::file_size(parameters_.moviePath, error));
-    if (RunsOutOfSpace(login_.userType, login_.size, error ? 0 : movieSize)) {
-      if (online_ui::ShowMessage(this, kTitle, "You are running out space, would you like go to PTX(Patronyx) to empty some space?",
-                                 QMessageBox::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        OpenLink(AccountPageUrl(LoginUrl(), email_, password_));
-      }
-      return 0;
-    }
-    GoTo(2);
-    name_edit_->selectAll();
-    name_edit_->setFocus();
-    return 0;
+    const auto movieSize = std::filesystem::file_size(parameters_.moviePath, error);
+    Carry(wizard_.LoginFinished(result.failed, result.failure, result.answer, error ? 0 : static_cast<std::int64_t>(movieSize)));
+  } else if (message == WM_UPLOAD_DONE) {
+    Carry(wizard_.UploadFinished(result.failed));
+  } else {
+    Carry(wizard_.RecordFinished(result.failed, result.answer));
   }
-  if (message == WM_UPLOAD_DONE) {
-    uploading_ = false;
-    if (failed) {
-      if (!cancelledByUser_) online_ui::ShowMessage(this, kTitle, kServerError, QMessageBox::Critical, QMessageBox::Ok);
-      return 0;
-    }
-    std::error_code error;
-    AlbumRecord record{email_, password_, albumName_, albumId_, description_, login_.date, parameters_.width, parameters_.height,
-                       static_cast<std::int64_t>(std::filesystem::file_size(parameters_.moviePath, error))};
-    const auto options = HttpOptions();
-    const std::string url = LoginUrl();
-    const HWND window = window_;
-    RunWorker([this, window, options, url, record] {
-      std::string text, why;
-      bool bad = false;
-      try {
-        text = online::PostForm(url, RecordForm(record), options, &cancel_);
-      } catch (const std::exception& error) {
-        bad = true;
-        why = error.what();
-      }
-      {
-        std::lock_guard lock(resultMutex_);
-        answerText_ = text;
-        failure_ = why;
-        failed_ = bad;
-      }
-      platform::PostMessage(window, WM_RECORD_DONE, 0, 0);
-    });
-    return 0;
-  }
-  // The album record.
-  const auto recorded = failed ? std::nullopt : ReadAlbumAnswer(answer, false);
-  if (!recorded || recorded->state != 1) {
-    online_ui::ShowMessage(this, kTitle, kServerError, QMessageBox::Critical, QMessageBox::Ok);
-    return 0;
-  }
-  uploadText_->hide();
-  progress_->hide();
-  successText_->show();
-  link_->setPlainText(Q(ShareLink(services_.albumSite, login_.userType, login_.date, albumId_)));
-  link_->show();
-  mail_->show();
-  manage_->show();
   return 0;
 }
 
@@ -414,7 +334,7 @@ void TransferForm::closeEvent(QCloseEvent* event) {
       return;
     }
     closing_ = true;
-    if (uploading_) cancelledByUser_ = true;
+    wizard_.QuitConfirmed();
     cancel_.Cancel();
   }
   if (worker_.joinable()) {

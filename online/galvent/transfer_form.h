@@ -1,7 +1,8 @@
 #pragma once
-// The album upload wizard TTransferForm: welcome, account, album and upload pages. The service
-// requests and the FTP upload run on a worker thread that posts back to the form's platform
-// window; the close question cancels a running upload and the form waits for the worker.
+// The album upload wizard TTransferForm: welcome, account, album and upload pages, shown from a
+// TransferWizard. The service requests and the FTP upload run on a worker thread that posts back
+// to the form's platform window; the close question cancels a running upload and the form waits
+// for the worker.
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include "album_answer.h"
 #include "album_parameters.h"
 #include "album_upload.h"
+#include "transfer_wizard.h"
 #include "online/service_settings.h"
 #include "platform/window.h"
 
@@ -34,14 +36,14 @@ class TransferForm final : public QWidget {
 
  private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  void GoTo(int page);
+  void Show();
+  void Carry(const Step& step);
   void OnNext();
-  void OnPrevious();
-  void LogIn();
-  void AcceptAlbum();
-  void Upload();
-  void SetButtonsEnabled(bool enabled);
-  void RunWorker(std::function<void()> work);
+  void StartLogin();
+  void StartUpload();
+  void StartRecord();
+  // Runs work on the worker; its result is posted back as message.
+  void RunWorker(UINT message, std::function<std::string()> work);
   void JoinWorker();
   online::TransferOptions HttpOptions() const;
   std::string LoginUrl() const;
@@ -49,22 +51,18 @@ class TransferForm final : public QWidget {
   GalventOptions options_;
   AlbumParameters parameters_;
   online::ServiceSettings services_;
-  std::string albumName_;
-  std::string email_, password_, description_;
-  AlbumAnswer login_;
-  std::string albumId_;
-  bool uploading_ = false;
-  bool cancelledByUser_ = false;
+  TransferWizard wizard_;
   bool closing_ = false;
   std::optional<online::ProxySetting> proxy_;
 
   HWND window_ = nullptr;
   online::CancelFlag cancel_;
   std::thread worker_;
-  std::mutex resultMutex_;  // guards the worker's results below
-  std::string answerText_;
-  std::string failure_;
-  bool failed_ = false;
+  std::mutex resultMutex_;  // guards the worker's result below
+  struct Result {
+    bool failed = false;
+    std::string failure, answer;
+  } result_;
 
   QStackedWidget* pages_;
   QLineEdit* email_edit_;
