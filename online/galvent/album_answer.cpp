@@ -1,22 +1,11 @@
 #include "album_answer.h"
 
-#include <curl/curl.h>
-#include <pugixml.hpp>
-
-#include <memory>
 #include <random>
 
-#include "platform/numbers.h"
 #include "swf/md5.h"
 
 namespace galvent {
 namespace {
-
-std::string Escape(const std::string& text) {
-  std::unique_ptr<char, decltype(&curl_free)> escaped(curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size())),
-                                                      &curl_free);
-  return escaped ? std::string(escaped.get()) : std::string();
-}
 
 bool IsDateFolder(std::string_view text) {
   if (text.empty() || text.size() > 64) return false;
@@ -29,11 +18,9 @@ bool IsDateFolder(std::string_view text) {
 }  // namespace
 
 std::optional<AlbumAnswer> ReadAlbumAnswer(std::string_view text, bool login) {
-  pugi::xml_document document;
-  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
-  const pugi::xml_node root = document.document_element();
-  if (!root) return std::nullopt;
-  const auto integer = [&](const char* name) { return platform::ParseInt(root.child(name).text().get()); };
+  const auto fields = online::ReadAnswerFields(text);
+  if (!fields) return std::nullopt;
+  const auto integer = [&](const char* name) { return fields->Integer(name); };
   AlbumAnswer answer;
   const auto state = integer("STATE");
   if (!state) return std::nullopt;
@@ -41,7 +28,7 @@ std::optional<AlbumAnswer> ReadAlbumAnswer(std::string_view text, bool login) {
   if (!login || answer.state != 1) return answer;
   const auto size = integer("SIZE");
   const auto userType = integer("USERTYPE");
-  answer.date = root.child("DATE").text().get();
+  answer.date = fields->Text("DATE");
   if (!size || !userType || !IsDateFolder(answer.date)) return std::nullopt;
   answer.size = *size;
   answer.userType = *userType;
@@ -76,7 +63,7 @@ online::FormFields RecordForm(const AlbumRecord& record) {
 }
 
 std::string AccountPageUrl(const std::string& loginUrl, const std::string& email, const std::string& password) {
-  return loginUrl + "?email=" + Escape(email) + "&passwd=" + Md5Hex(password) + "&type=" + Md5Hex(kManageWord);
+  return loginUrl + "?" + online::EncodeForm({{"email", email}, {"passwd", Md5Hex(password)}, {"type", Md5Hex(kManageWord)}});
 }
 
 std::optional<std::int64_t> SpaceLimit(std::int64_t userType) {
@@ -99,7 +86,7 @@ std::string ShareLink(const std::string& albumSite, std::int64_t userType, const
   return site + "share/" + (userType == 1 ? "flash_album_2/" : "flash_album_1/") + date + "/" + id + ".swf";
 }
 
-std::string MailLink(const std::string& shareLink) { return "mailto:?subject=albrisa&body=" + Escape(shareLink); }
+std::string MailLink(const std::string& shareLink) { return "mailto:?" + online::EncodeForm({{"subject", "albrisa"}, {"body", shareLink}}); }
 
 std::string NewAlbumId() {
   std::random_device device;

@@ -1,19 +1,16 @@
 #include "update_answer.h"
 
-#include <pugixml.hpp>
-
+#include "online/http_client.h"
 #include "platform/numbers.h"
 
 namespace renovo {
 
 std::optional<UpdateAnswer> ReadUpdateAnswer(std::string_view text) {
-  pugi::xml_document document;
-  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
-  const pugi::xml_node root = document.document_element();
-  if (!root) return std::nullopt;
-  const auto child = [&](const char* name) { return std::string(root.child(name).text().get()); };
+  const auto fields = online::ReadAnswerFields(text);
+  if (!fields) return std::nullopt;
+  const auto child = [&](const char* name) { return fields->Text(name); };
   UpdateAnswer answer;
-  const auto state = platform::ParseInt(child("STATE"));
+  const auto state = fields->Integer("STATE");
   if (!state) return std::nullopt;
   answer.state = *state;
   answer.version = child("VERSION");

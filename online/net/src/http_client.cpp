@@ -1,8 +1,11 @@
 #include "online/http_client.h"
 
+#include <pugixml.hpp>
+
 #include <memory>
 
 #include "curl_transfer.h"
+#include "platform/numbers.h"
 
 namespace online {
 namespace {
@@ -117,6 +120,25 @@ void GetToSink(const std::string& url, const BodySink& sink, const TransferOptio
   ApplyHttpOptions(handle.get(), url, headers);
   curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 512L * 1024L);
   Perform(handle.get(), sink, state, "download");
+}
+
+std::string AnswerFields::Text(std::string_view name) const {
+  const auto found = values.find(name);
+  return found == values.end() ? std::string() : found->second;
+}
+
+std::optional<std::int64_t> AnswerFields::Integer(std::string_view name) const { return platform::ParseInt(Text(name)); }
+
+std::optional<AnswerFields> ReadAnswerFields(std::string_view text) {
+  pugi::xml_document document;
+  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
+  const pugi::xml_node root = document.document_element();
+  if (!root) return std::nullopt;
+  AnswerFields fields;
+  for (const pugi::xml_node child : root.children()) {
+    if (child.type() == pugi::node_element) fields.values.emplace(child.name(), child.text().get());
+  }
+  return fields;
 }
 
 }  // namespace online

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +30,17 @@ std::string EncodeForm(const FormFields& fields);
 // kMostAnswerBytes (TooLarge), or a cancel.
 std::string PostForm(const std::string& url, const FormFields& fields, const TransferOptions& options,
                      const CancelFlag* cancel = nullptr);
+
+// A service's answer: an XML document whose document element's children hold the values.
+struct AnswerFields {
+  std::map<std::string, std::string, std::less<>> values;  // the first child of each name
+  // The child's text; empty when it is missing.
+  std::string Text(std::string_view name) const;
+  // The child's text as a decimal integer; none when it is missing or no number.
+  std::optional<std::int64_t> Integer(std::string_view name) const;
+};
+// None when the text is no XML document.
+std::optional<AnswerFields> ReadAnswerFields(std::string_view text);
 
 // Receives the body of a GET in pieces; returns false to fail the transfer (LocalFile).
 using BodySink = std::function<bool(std::span<const std::byte> bytes)>;
