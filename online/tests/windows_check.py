@@ -73,6 +73,7 @@ try:
     assert size == "400x302", size
     request = open(os.path.join(work, "requests", "0001.txt"), "rb").read()
     assert b"productId=13&versionId=1.0.0.0" in request, request
+    subprocess.run(["import", "-window", "root", os.path.join(work, "renovo-offer.png")], env=env)
     subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Online Upgrade", "windowfocus", "--sync", "key", "--clearmodifiers", "Return"], env=env)
     wait_for("the wizard", lambda: window_size("Online Upgrade") == "500x350")
     subprocess.run(["import", "-window", "root", os.path.join(work, "renovo.png")], env=env)
@@ -97,7 +98,7 @@ try:
     keep = os.environ.get("TAVRINO_TEST_OUTPUT")
     if keep:
         os.makedirs(keep, exist_ok=True)
-        for name in ("renovo.png", "galvent.png"):
+        for name in ("renovo-offer.png", "renovo.png", "galvent.png"):
             shutil.copy(os.path.join(work, name), keep)
     print("windows ok")
 finally:
