@@ -11,6 +11,10 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev libpulse-dev
+  # the online programs: HTTP and FTP over TLS, signatures, stored passwords, the system's proxy
+  libcurl4-openssl-dev libssl-dev libsecret-1-dev libproxy-dev
+  # their tests: the servers and the secret service they start, the secret-tool checker
+  openssl curl pure-ftpd gnome-keyring dbus libsecret-tools x11-utils
   # the movie player: Qt WebEngine (Ruffle's web build comes through npm at build time)
   qt6-webengine-dev
   # independent checkers used by the tests

@@ -1,0 +1,1 @@
+tavrino_benchmark(online_download_bench SOURCES online_download_bench.cpp LIBS renovo_logic online_net online_test_servers tavrino_platform)
