@@ -133,6 +133,10 @@ class SaverScreenTest : public testing::Test {
                                             "XDG_RUNTIME_DIR=" + (home / "run").string(),
                                             "TMPDIR=" + (home / "tmp").string(), marker_};
     if (::geteuid() == 0) environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+    // The settings the test itself runs the web engine and the sanitizers with hold for the saver.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "QT_QUICK_BACKEND", "QTWEBENGINE_CHROMIUM_FLAGS"}) {
+      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
     return environment;
   }
 
