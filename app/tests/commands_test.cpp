@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "main_fakes.h"
+#include "ostrana/ostrana.h"
+#include "session.h"
 #include "platform/text.h"
 #include "polylingo/polylingo.h"
 #include "projara/projara.h"
@@ -302,6 +304,71 @@ TEST_F(CommandsTest, RandomizeAllWithoutEffectsSetsNothing) {
   ASSERT_TRUE(GetTranEffectData(0, &first));
   EXPECT_EQ(platform::ArrayText(IEGetHeadTrans(PDGetElement(Project(), 0, 2))->strTransID),
             platform::ArrayText(first.Name));
+}
+
+}  // namespace
+}  // namespace tvr
+
+namespace tvr {
+namespace {
+
+TEST_F(CommandsTest, StartWithAProjectRegistersBeforeLoading) {
+  const std::u16string saved = SavedProject("start.tvp", 2);
+  // A fresh start: the window is not registered yet.
+  PFUnregistNotifyHwnd(file, window);
+  PFLoad(file, u"");
+  MainWindowState fresh;
+  state = fresh;
+  OpenAtStart(*commands, file, window, platform::ToUtf8(saved));
+  EXPECT_EQ(platform::ToUtf8(state.file_name), "start.tvp");
+  EXPECT_TRUE(state[Control::DelAPix].enabled);
+  EXPECT_TRUE(state[Control::RandomAll].enabled);
+  AddPhotos(1);
+  EXPECT_EQ(platform::ToUtf8(state.file_name), "start.tvp*");
+
+  PFUnregistNotifyHwnd(file, window);
+  host.answers = {BoxAnswer::No};
+  OpenAtStart(*commands, file, window, "");
+  EXPECT_EQ(platform::ToUtf8(state.file_name), "Untitled");
+  EXPECT_EQ(Photos(), 0);
+  AddPhotos(1);
+  EXPECT_EQ(platform::ToUtf8(state.file_name), "Untitled*");
+}
+
+TEST(SessionTest, PhotoPathIsStoredAndReadBack) {
+  testing_support::TempDir dir;
+  ASSERT_TRUE(InitGlobalConfig());
+  EXPECT_EQ(StartFolder(u"/pictures"), u"/pictures");
+  const std::u16string folder = platform::ToUtf16(dir.Path().string());
+  EXPECT_TRUE(StorePhotoPath(folder));
+  ShutdownGlobalConfig();
+  ASSERT_TRUE(InitGlobalConfig());
+  EXPECT_EQ(StartFolder(u"/pictures"), folder);
+  EXPECT_TRUE(StorePhotoPath(folder + u"/gone"));
+  EXPECT_EQ(StartFolder(u"/pictures"), u"/pictures");
+  EXPECT_TRUE(StorePhotoPath(u"/" + std::u16string(600, u'a')));  // longer than the buffer
+  EXPECT_EQ(StartFolder(u"/pictures"), u"/pictures");
+  ShutdownGlobalConfig();
+}
+
+TEST(SessionTest, ClearTempFolderRemovesFilesThenTheFolder) {
+  testing_support::TempDir dir;
+  const fs::path onlyFiles = dir.Path() / "a";
+  const fs::path withFolder = dir.Path() / "b";
+  fs::create_directories(onlyFiles);
+  fs::create_directories(withFolder / "sub");
+  for (const fs::path& folder : {onlyFiles, withFolder}) {
+    testing_support::WriteString(folder / "Preview.swf", "x");
+    testing_support::WriteString(folder / "TransEft.swf", "x");
+  }
+  fs::create_directory_symlink(withFolder / "sub", onlyFiles / "link");
+  ClearTempFolder(onlyFiles);
+  ClearTempFolder(withFolder);
+  EXPECT_FALSE(fs::exists(onlyFiles));
+  EXPECT_TRUE(fs::exists(withFolder / "sub"));
+  EXPECT_FALSE(fs::exists(withFolder / "Preview.swf"));
+  ClearTempFolder(dir.Path() / "missing");
+  EXPECT_EQ(PreviewFolder().filename(), "TVRtmp");
 }
 
 }  // namespace
