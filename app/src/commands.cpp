@@ -43,9 +43,6 @@ class Unregistered {
   HWND window_;
 };
 
-constexpr Control kPublishButtons[] = {Control::PreviewPub, Control::PubSwf, Control::PubUpload,
-                                       Control::PubExe,     Control::PubHtml, Control::PubSaver};
-
 }  // namespace
 
 std::vector<tagPhoto> ListPictures(const std::filesystem::path& folder) {

@@ -32,6 +32,10 @@ enum class Control {
 };
 inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::PubSaver) + 1;
 
+// The buttons that need a photo on the storyline: Preview and the five kinds of publishing.
+inline constexpr Control kPublishButtons[] = {Control::PreviewPub, Control::PubSwf, Control::PubUpload,
+                                              Control::PubExe,     Control::PubHtml, Control::PubSaver};
+
 // Pages of the page area, in the order of their buttons.
 enum Page : int { kPageBrowse = 0, kPageEdit = 1, kPageEffect = 2, kPageTheme = 3, kPagePublish = 4 };
 

@@ -22,9 +22,6 @@ Clock ToClock(double seconds) {
   return {whole / 3600, whole % 3600 / 60, whole % 60};
 }
 
-constexpr Control kPublishButtons[] = {Control::PreviewPub, Control::PubSwf, Control::PubUpload,
-                                       Control::PubExe,     Control::PubHtml, Control::PubSaver};
-
 std::int32_t LowWord(LPARAM value) { return static_cast<std::int32_t>(value & 0xFFFF); }
 std::int32_t HighWord(LPARAM value) { return static_cast<std::int32_t>((value >> 16) & 0xFFFF); }
 
