@@ -4,9 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
+
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace tvr {
 namespace {
@@ -56,6 +60,35 @@ bool HandOver(const std::string& joinedArguments, const std::filesystem::path& s
     // Nobody listens yet: the first copy is still starting.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::optional<std::u16string> AcceptedOpenText(const std::string& text) {
+  const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  std::u16string wide = platform::ToUtf16(text);
+  if (control || platform::ToUtf8(wide) != text) return std::nullopt;  // broken UTF-8 does not come back
+  if (!text.empty() && text.front() != '/') return std::nullopt;
+  return wide;
+}
+
+bool ServeInstanceRequest(const platform::InstanceRequest& request, OpenRequestQueue& queue,
+                          const OpenRequestQueue::Opener& opener, HWND mainWindow,
+                          const std::function<void(const std::u16string&)>& log) {
+  if (request.kind == platform::InstanceRequest::Kind::Close) {
+    const auto window = platform::ParseInt(request.text);
+    if (window && static_cast<std::uintptr_t>(*window) == reinterpret_cast<std::uintptr_t>(mainWindow) &&
+        platform::PostMessage(mainWindow, platform::WM_CLOSE, 0, 0))
+      return true;
+    log(u"Close request refused: it names no window of this program.");
+    return false;
+  }
+  if (!AcceptedOpenText(request.text)) {
+    log(u"Open request refused: it names no absolute path.");
+    return false;
+  }
+  queue.Push(request.text, opener);
+  return true;
 }
 
 void OpenRequestQueue::Push(std::string joinedArguments) { waiting_.push_back(std::move(joinedArguments)); }

@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/instance_channel.h"
+#include "platform/window.h"
 
 namespace tvr {
 
@@ -63,5 +64,16 @@ class OpenRequestQueue {
   bool ready_ = false;
   bool draining_ = false;
 };
+
+// The text of an open request as the window takes it: "" (only raise the window) or an absolute
+// path in valid UTF-8 without control characters. None for anything else.
+std::optional<std::u16string> AcceptedOpenText(const std::string& text);
+
+// Serves one request of the instance channel for the main window: an open request joins the
+// queue, a close request naming mainWindow posts it WM_CLOSE. A request refused is logged and
+// answered false.
+bool ServeInstanceRequest(const platform::InstanceRequest& request, OpenRequestQueue& queue,
+                          const OpenRequestQueue::Opener& opener, HWND mainWindow,
+                          const std::function<void(const std::u16string&)>& log);
 
 }  // namespace tvr

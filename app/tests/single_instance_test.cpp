@@ -114,3 +114,46 @@ TEST(OpenRequestQueueTest, OpenerThatTurnsBusyStopsTheRest) {
 
 }  // namespace
 }  // namespace tvr
+
+namespace tvr {
+namespace {
+
+TEST(InstanceRequestTest, OpenRequestsMustNameAnAbsolutePath) {
+  EXPECT_EQ(AcceptedOpenText(""), u"");
+  EXPECT_EQ(AcceptedOpenText("/p/my trip.tvp"), u"/p/my trip.tvp");
+  EXPECT_EQ(AcceptedOpenText("/p/\xc3\xa9t\xc3\xa9.tvp"), u"/p/\u00e9t\u00e9.tvp");
+  for (const std::string& bad : {std::string("relative.tvp"), std::string("/p/\xc3"), std::string("/p/a\nb"),
+                                std::string("/p/a\0b", 6)})
+    EXPECT_FALSE(AcceptedOpenText(bad)) << bad;
+}
+
+TEST(InstanceRequestTest, ServedIntoTheQueueOrAsClose) {
+  std::vector<UINT> messages;
+  HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    messages.push_back(message);
+    return 0;
+  });
+  OpenRequestQueue queue;
+  std::vector<std::string> opened;
+  std::vector<std::u16string> logged;
+  const OpenRequestQueue::Opener opener = [&](const std::string& text) { opened.push_back(text); };
+  const auto log = [&](const std::u16string& line) { logged.push_back(line); };
+  using Kind = platform::InstanceRequest::Kind;
+
+  EXPECT_TRUE(ServeInstanceRequest({Kind::Open, "/a.tvp"}, queue, opener, window, log));
+  EXPECT_FALSE(ServeInstanceRequest({Kind::Open, "a.tvp"}, queue, opener, window, log));
+  EXPECT_EQ(queue.Waiting(), 1u);  // the window is not ready yet
+  queue.SetReady(true, opener);
+  EXPECT_THAT(opened, ElementsAre("/a.tvp"));
+
+  EXPECT_FALSE(ServeInstanceRequest({Kind::Close, "12345"}, queue, opener, window, log));
+  EXPECT_TRUE(ServeInstanceRequest({Kind::Close, std::to_string(reinterpret_cast<std::uintptr_t>(window))}, queue,
+                                   opener, window, log));
+  platform::ProcessPendingMessages();
+  EXPECT_THAT(messages, ElementsAre(platform::WM_CLOSE));
+  EXPECT_EQ(logged.size(), 2u);
+  platform::DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace tvr
