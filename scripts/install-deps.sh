@@ -11,11 +11,17 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libmpg123-dev libmp3lame-dev libsndfile1-dev libsoxr-dev qt6-base-dev
+  # the movie player: Qt WebEngine (Ruffle's web build comes through npm at build time)
+  qt6-webengine-dev
   # independent checkers used by the tests
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
   # the browser the swf-render player runs in
   chromium
+  # the X server of window and player tests
+  xvfb xauth
 )
+# npm fetches Ruffle at build time; a Node.js from elsewhere may bring its own npm.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
