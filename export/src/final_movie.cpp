@@ -492,6 +492,9 @@ std::string HtmlPage(std::u16string_view title, int width, int height) {
       "<title>",
       name,
       "</title>",
+      // Ruffle plays the page's embed and starts it at once, as the plug-in did (muted where the
+      // browser wants a click first).
+      "<script>window.RufflePlayer={config:{autoplay:\"on\",splashScreen:false}};</script>"
       "<script src=\"ruffle/ruffle.js\"></script>",
       "</head>",
       "<body bgcolor=\"#FFFFFF\">",

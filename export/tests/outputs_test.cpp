@@ -23,6 +23,7 @@ TEST(HtmlPage, APlainTitleGivesThePageLineByLine) {
   const std::string page = bildex::HtmlPage(u"Holiday", 640, 480);
   const std::string expected =
       "<html>\r\n<head>\r\n<title>\r\nHoliday\r\n</title>\r\n"
+      "<script>window.RufflePlayer={config:{autoplay:\"on\",splashScreen:false}};</script>"
       "<script src=\"ruffle/ruffle.js\"></script>\r\n"
       "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n<table width=100% height=100%>\r\n<tr>\r\n<td>\r\n<center>\r\n"
       "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\"\r\n"
