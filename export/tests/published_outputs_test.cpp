@@ -173,7 +173,7 @@ TEST_F(PublishedOutputTest, ThePagePlaysTheMovieInABrowser) {
   const fs::path shot = output / "page_screen.png";
   std::string browserLog;
   const bool shown = PollUntil(std::chrono::seconds(60), [&] {
-    RunCommand("timeout 60 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=640,480 "
+    RunCommand("timeout 25 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=640,480 "
                "--virtual-time-budget=3000 --screenshot=" +
                ShellQuote(shot.string()) + " " + ShellQuote(url) + " 2>&1 | tail -3",
                &browserLog);
