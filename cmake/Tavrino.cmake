@@ -10,7 +10,7 @@ add_compile_options(
 )
 
 # Debug information of line tables and function names (-g1): enough for backtraces and sanitizer
-# reports, and the build takes a sixth less time than with full debug information.
+# reports, and quicker to build than full debug information.
 add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 
 if(TAVRINO_SANITIZE)
