@@ -1,7 +1,8 @@
 // The movie view under a real X server (Xvfb) with Ruffle: movies from our SWF library show the
 // pixels and metadata the reference player (swf-render) shows; Rewind restarts at frame 1, playing
 // or stopped there; Unload leaves the background colour; missing, empty and damaged movies fail
-// within seconds; and the page can reach nothing but its own files.
+// within seconds; sound plays without a click and no notice covers the movie; and the page can
+// reach nothing but its own files.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -388,6 +389,27 @@ TEST_F(MovieViewTest, MissingEmptyAndDamagedMoviesFailWithinSeconds) {
     EXPECT_FALSE(view.HasMovie());
   }
   EXPECT_EQ(viewer.loads, 0);
+}
+
+TEST_F(MovieViewTest, SoundStartsWithoutAClickAndNoNoticeCoversTheMovie) {
+  Viewer& viewer = this->viewer();
+  MovieView& view = *viewer.view;
+  ASSERT_TRUE(view.LoadData(AsByteArray(StillMovie())));
+  ASSERT_TRUE(viewer.WaitLoaded()) << viewer.failures.join("; ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return viewer.shown == 1; }));
+  QWebEnginePage& page = detail::PageOf(view);
+  // The browser lets sound play without a gesture, so the player's audio runs at once; neither
+  // its unmute notice nor its splash screen shows over the movie.
+  EXPECT_EQ(Evaluate(page, QStringLiteral("String(movie.player.ruffle().isPlaying)")), QStringLiteral("true"));
+  EXPECT_EQ(Evaluate(page, QStringLiteral("(() => { const a = new AudioContext(); const s = a.state; a.close(); return s; })()")),
+            QStringLiteral("running"));
+  for (const char* element : {"unmute-overlay", "splash-screen"}) {
+    const QString display = Evaluate(
+        page, QStringLiteral("getComputedStyle(movie.player.shadowRoot.getElementById('%1')).display").arg(element));
+    EXPECT_EQ(display, QStringLiteral("none")) << element;
+  }
+  EXPECT_TRUE(WaitFor([&] { return ShowsColor(view, 80, 60, qRgb(220, 30, 30) & 0xFFFFFFu); }))
+      << Hex(PixelAt(view, 80, 60));
 }
 
 TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
