@@ -7,12 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -25,10 +21,10 @@
 #include "image_test_support.h"
 #include "job_test_support.h"
 #include "movie_view/movie_view.h"
+#include "movie_view_testing.h"
 #include "platform/text.h"
 #include "polylingo/polylingo.h"
 #include "test_support.h"
-#include "virtual_display.h"
 
 namespace {
 
@@ -38,28 +34,9 @@ using movie_view::MovieView;
 
 bool displayStarted = false;
 
-// Generous: on a busy machine the web engine takes long to start and to compile the player.
-constexpr auto kLoadDeadline = std::chrono::seconds(150);
-constexpr auto kDeadline = std::chrono::seconds(30);
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > deadline.count()) return condition();
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-QString Evaluate(QWebEnginePage& page, const QString& script) {
-  auto answer = std::make_shared<std::optional<QString>>();
-  page.runJavaScript(script, [answer](const QVariant& value) { *answer = value.toString(); });
-  WaitFor([&] { return answer->has_value(); });
-  return answer->value_or(QString());
-}
+using movie_view_testing::Evaluate;
+using movie_view_testing::kLoadDeadline;
+using movie_view_testing::WaitFor;
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -303,16 +280,5 @@ TEST_F(PlayerBarTest, TheTemplateBarFindsThePhotosAtAnyRate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  testing_support::VirtualDisplay display(1024, 768);
-  displayStarted = display.Valid();
-  if (display.Valid()) {
-    ::setenv("DISPLAY", display.Name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  } else {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  movie_view::PrepareMovieEngine();
-  QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  return movie_view_testing::RunTestsOnVirtualDisplay(argc, argv, displayStarted);
 }

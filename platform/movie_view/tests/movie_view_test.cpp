@@ -5,15 +5,12 @@
 // reach nothing but its own files.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QTimer>
-#include <QEventLoop>
 #include <QWebEnginePage>
 
 #include <cmath>
@@ -26,13 +23,13 @@
 #include "movie_engine.h"
 #include "movie_page.h"
 #include "movie_view/movie_view.h"
+#include "movie_view_testing.h"
 #include "swf/actions.h"
 #include "swf/flash_action_script.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_shape.h"
 #include "swf_checkers.h"
 #include "test_support.h"
-#include "virtual_display.h"
 
 namespace movie_view {
 namespace {
@@ -44,32 +41,10 @@ bool displayStarted = false;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-// Generous: on a busy machine the web engine takes long to start and to compile the player.
-constexpr auto kLoadDeadline = std::chrono::seconds(150);
-constexpr auto kDeadline = std::chrono::seconds(30);
-
-// Runs the event loop until the condition holds or the deadline passes, looking every 25 ms;
-// answers the condition.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > deadline.count()) return condition();
-    QEventLoop loop;
-    QTimer::singleShot(25, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-// Runs a script in the page and waits for its value, as text (empty when none came in time). The
-// answer lands in memory of its own: the page may answer after the caller has gone.
-QString Evaluate(QWebEnginePage& page, const QString& script) {
-  auto answer = std::make_shared<std::optional<QString>>();
-  page.runJavaScript(script, [answer](const QVariant& value) { *answer = value.toString(); });
-  WaitFor([&] { return answer->has_value(); });
-  return answer->value_or(QString());
-}
+using movie_view_testing::Evaluate;
+using movie_view_testing::kDeadline;
+using movie_view_testing::kLoadDeadline;
+using movie_view_testing::WaitFor;
 
 // Runs the event loop for a while (to see that something does not happen).
 void Pump(std::chrono::milliseconds time) {
@@ -477,16 +452,5 @@ TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
 }  // namespace movie_view
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  testing_support::VirtualDisplay display(1024, 768);
-  movie_view::displayStarted = display.Valid();
-  if (display.Valid()) {
-    ::setenv("DISPLAY", display.Name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  } else {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  movie_view::PrepareMovieEngine();
-  QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  return movie_view_testing::RunTestsOnVirtualDisplay(argc, argv, movie_view::displayStarted);
 }
