@@ -1,10 +1,10 @@
 #include "final_movie.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -411,18 +411,12 @@ fs::path ProjectorProgram() { return platform::ProgramDir() / "TavPlayer"; }
 
 bool AppendBlock(const fs::path& source, platform::SaveFile& target) {
   platform::UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!input.Valid()) return false;
-  std::vector<std::byte> buffer(1 << 20);
-  std::uint64_t size = 0;
-  for (;;) {
-    const ssize_t got = ::read(input.Get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    size += static_cast<std::uint64_t>(got);
-    if (!target.Write(std::span(buffer.data(), static_cast<std::size_t>(got)))) return false;
-  }
+  struct stat status {};
+  if (!input.Valid() || ::fstat(input.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > 0xFFFFFFFFull - 4) return false;
+  // Copied inside the kernel where it can: the projector and the movie never pass through memory.
+  if (target.CopyFrom(input.Get(), 0, size) != platform::SaveFile::CopyResult::Done) return false;
   const auto value = static_cast<std::uint32_t>(size + 4);
   const std::array<std::byte, 8> trailer = {
       std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF), std::byte((value >> 16) & 0xFF), std::byte(value >> 24),
