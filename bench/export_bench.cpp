@@ -1,6 +1,7 @@
-// Steps 1 to 4 of an export job (the project copied, its photos pre-processed, the picture movie
-// and the caption movie written) on a show of 12-megapixel photos at 800 x 600, each photo with a
-// transition, a motion effect, two captions and a description, no music; beside it the floor:
+// The whole export job (the project copied, its photos pre-processed, the picture movie, the
+// caption movie and the final movie with its control bar written as SWF; then as EXE, and with a
+// theme) on a show of 12-megapixel photos at 800 x 600, each photo with a transition, a motion
+// effect, two captions and a description, no music; beside it the floor:
 // libjpeg-turbo decoding the same photos at a reduced scale and encoding them again, in one
 // process on as many threads as the pre-processing uses. Both from a warm page cache, one run
 // each. Peak resident memory of each run is reported as peak_rss_MB.
@@ -20,6 +21,7 @@
 
 #include "bench_photos.h"
 #include "bildex_thread.h"
+#include "final_movie.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -55,7 +57,9 @@ ProjectFile* MakeShow() {
   ExportSettings settings = *PDGetExportSettings(project);
   settings.width = bench::kBoxWidth;
   settings.height = bench::kBoxHeight;
+  settings.control_flag = 1;
   PDSetExportSettings(project, &settings);
+  PDSetExportFileTitleName(project, u"bench");
   const auto& photos = TestPhotos().Files();
   for (std::size_t i = 0; i < photos.size(); ++i) {
     BaseElement* photo = PDInsertElement(project, 0, 0, nullptr);
@@ -87,11 +91,25 @@ ProjectFile* MakeShow() {
   return file;
 }
 
-// Step 5 does nothing: the benchmark measures steps 1 to 4.
-class NoFinalMovie final : public bildex::TFinalMovieStep {
- public:
-  bool Build(bildex::TFlash&) override { return true; }
+// What the job writes: the kind of output and the theme (none when empty).
+struct Output {
+  int exportType = kExportSwf;
+  const char16_t* theme = u"";
 };
+
+void SetOutput(ProjectFile* show, const Output& output) {
+  ProjectData* project = PFGetProjectData(show);
+  ExportSettings settings = *PDGetExportSettings(project);
+  settings.export_type = output.exportType;
+  PDSetExportSettings(project, &settings);
+  TemplateData data{};
+  PDGetTemplateData(project, &data);
+  Put(output.theme, data.id);
+  PDSetTemplateData(project, &data);
+  const fs::path folder = TestPhotos().Folder() / "output";
+  fs::create_directories(folder);
+  PDSetExportPath(project, platform::ToUtf16(folder.string()).c_str());
+}
 
 // Reads every photo once, so both runs start from the page cache.
 void WarmPageCache() {
@@ -122,9 +140,12 @@ void SetCounters(benchmark::State& state, double peak) {
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void ExportJob(benchmark::State& state, ProjectFile* show) {
+void ExportJob(benchmark::State& state, ProjectFile* show, Output output) {
   double peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    SetOutput(show, output);
+    state.ResumeTiming();
     PrepareRun(state);
     int terminal = -1;
     HWND window = platform::CreateMessageWindow([&](HWND, UINT message, WPARAM code, LPARAM) -> LRESULT {
@@ -133,7 +154,7 @@ void ExportJob(benchmark::State& state, ProjectFile* show) {
       return 0;
     });
     bildex::TJobParts parts;
-    parts.finalMovie = std::make_unique<NoFinalMovie>();
+    parts.finalMovie = bildex::MakeFinalMovieStep();
     auto job = bildex::StartExport(PFGetProjectData(show), window, {}, std::move(parts));
     while (terminal < 0) {
       platform::WaitMessage(std::chrono::milliseconds(20));
@@ -174,7 +195,10 @@ int main(int argc, char** argv) {
   if (!TestPhotos().Make(count, "export_bench")) return 1;
   ProjectFile* show = MakeShow();
 
-  benchmark::RegisterBenchmark("ExportSteps1to4", ExportJob, show)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+  for (const auto& [name, output] : {std::pair{"ExportJob/SWF", Output{}}, std::pair{"ExportJob/EXE", Output{kExportExe}},
+                                      std::pair{"ExportJob/BlueFrame", Output{kExportSwf, u"BlueFrame"}}}) {
+    benchmark::RegisterBenchmark(name, ExportJob, show, output)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("Floor/LibjpegTurbo", Floor)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

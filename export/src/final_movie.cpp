@@ -1,10 +1,10 @@
 #include "final_movie.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -81,6 +81,8 @@ void AddRestart(swf::TFlashActionScript& script, std::initializer_list<const cha
 
 class FinalMovie final : public TFinalMovieStep {
  public:
+  explicit FinalMovie(TOutputSources sources) : sources_(std::move(sources)) {}
+
   bool Build(TFlash& job) override {
     job_ = &job;
     movie_ = NewMovie(job);
@@ -158,7 +160,7 @@ class FinalMovie final : public TFinalMovieStep {
       std::array<swf::TFlashShape*, 3> shapes{};
       const std::array<const char*, 3> files = {"replay_n.bmp", "replay_o.bmp", "replay_h.bmp"};
       for (std::size_t i = 0; i < files.size(); ++i) {
-        swf::TFlashImage& image = movie_->AddImage(ResourceFile(files[i]));
+        swf::TFlashImage& image = movie_->AddImage(sources_.resources / files[i]);
         swf::TFlashShape& shape = movie_->AddRoundRect(0, 0, image.GetWidth(), image.GetHeight(), 8);
         shape.SetImageFill(image, swf::ifmFit, 1.0f, 1.0f);
         shapes[i] = &shape;
@@ -169,7 +171,7 @@ class FinalMovie final : public TFinalMovieStep {
       replay_->AddRecord(*shapes[1], swf::ButtonStateBit(swf::bstOver), 1).GetMatrix().SetScale(1.08f, 1.08f);
       replay_->AddRecord(*shapes[2], swf::ButtonStateBit(swf::bstHitTest), 1);
     } catch (const std::exception&) {
-      job_->ReportFailure(u"FE_FILENOTFIND", Text16(ResourceFile("replay_n.bmp")), EXPORT_ERR_OTHER);
+      job_->ReportFailure(u"FE_FILENOTFIND", Text16(sources_.resources / "replay_n.bmp"), EXPORT_ERR_OTHER);
       return false;
     }
     return true;
@@ -182,14 +184,14 @@ class FinalMovie final : public TFinalMovieStep {
   }
 
   bool BuildPlain() {
-    if (job_->Options.AddWebLink && !AddWebLinkButton(*movie_, *job_)) return false;
+    if (job_->Options.AddWebLink && !AddWebLinkButton(*movie_, *job_, sources_.resources)) return false;
     swf::TFlashSprite& captions = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpTextF.swf"));
     swf::TFlashPlaceObject& text = movie_->PlaceObject(&captions, kTextDepth);
     text.SetTranslate(job_->TextArea[0], job_->TextArea[1]);
     text.SetName("TextMV");
     swf::TFlashSprite& pictures = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpImgF.swf"));
     movie_->PlaceMasked(&pictures, *mask_, kImageDepth).SetName("ImageMV");
-    if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Plain)) return false;
+    if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Plain, sources_.resources)) return false;
     movie_->ShowFrame(pictures.GetFrameCount());
     movie_->ShowFrame();
     movie_->FrameLabel = "MovieEnd";
@@ -222,7 +224,7 @@ class FinalMovie final : public TFinalMovieStep {
     movie_->RemoveObject(kPreludeDepth);
     swf::TFlashSprite& main = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpMainF.swf"));
     movie_->PlaceMasked(&main, *mask_, kMainDepth).SetName("MainMV");
-    if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Template)) return false;
+    if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Template, sources_.resources)) return false;
     movie_->ShowFrame(main.GetFrameCount());
     for (std::uint16_t depth = 4; depth <= 7; ++depth) movie_->RemoveObject(depth);
     swf::TFlashSprite& endTitle = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpEndtitleF.swf"));
@@ -249,7 +251,7 @@ class FinalMovie final : public TFinalMovieStep {
 
   bool BuildTemplateMainMovie() {
     std::unique_ptr<swf::TFlashMovie> main = NewMovie(*job_);
-    if (job_->Options.AddWebLink && !AddWebLinkButton(*main, *job_)) return false;
+    if (job_->Options.AddWebLink && !AddWebLinkButton(*main, *job_, sources_.resources)) return false;
     swf::TFlashSprite& frame = EmbedMovie(*main, PathOf(platform::ArrayText(job_->Template.MainMovie)));
     main->PlaceObject(&frame, 3);
     swf::TFlashSprite& pictures = EmbedMovie(*main, job_->TemporaryPath("TVR_TmpImgF.swf"));
@@ -338,7 +340,7 @@ class FinalMovie final : public TFinalMovieStep {
       job_->ReportFailure(u"FE_CANNOTWRITEFILE", Text16(exe), EXPORT_ERR_WRITE_EXE);
       return false;
     }
-    const fs::path projector = ProjectorProgram();
+    const fs::path& projector = sources_.projector;
     if (!AppendBlock(projector, *output)) {
       job_->ReportFailure(u"FE_FILENOTFIND", Text16(projector), EXPORT_ERR_OTHER);
       return false;
@@ -354,6 +356,7 @@ class FinalMovie final : public TFinalMovieStep {
     return true;
   }
 
+  TOutputSources sources_;
   TFlash* job_ = nullptr;
   std::unique_ptr<swf::TFlashMovie> movie_;
   swf::TFlashShape* mask_ = nullptr;
@@ -363,9 +366,9 @@ class FinalMovie final : public TFinalMovieStep {
 
 }  // namespace
 
-bool AddWebLinkButton(swf::TFlashMovie& movie, TFlash& job) {
-  const fs::path smallFile = ResourceFile("WaterMark_s.bmp");
-  const fs::path largeFile = ResourceFile("WaterMark_b.bmp");
+bool AddWebLinkButton(swf::TFlashMovie& movie, TFlash& job, const fs::path& resources) {
+  const fs::path smallFile = resources / "WaterMark_s.bmp";
+  const fs::path largeFile = resources / "WaterMark_b.bmp";
   const fs::path* current = &smallFile;
   try {
     swf::TFlashImage& small = movie.AddImage(smallFile);
@@ -390,7 +393,11 @@ bool AddWebLinkButton(swf::TFlashMovie& movie, TFlash& job) {
   return true;
 }
 
-std::unique_ptr<TFinalMovieStep> MakeFinalMovieStep() { return std::make_unique<FinalMovie>(); }
+TOutputSources TOutputSources::Installed() { return {platform::ResourceDir(), ProjectorProgram()}; }
+
+std::unique_ptr<TFinalMovieStep> MakeFinalMovieStep(TOutputSources sources) {
+  return std::make_unique<FinalMovie>(std::move(sources));
+}
 
 std::string WebLinkUrl() { return ConfigText(u"WebLinkUrl", "https://tavrino.example.org/"); }
 std::string PlayerCabUrl() {
@@ -400,23 +407,16 @@ std::string PlayerDownloadUrl() {
   return ConfigText(u"PlayerDownloadUrl", "https://www.tavrino.example.org/go/getflashplayer");
 }
 
-fs::path ResourceFile(std::string_view name) { return platform::ResourceDir() / name; }
 fs::path ProjectorProgram() { return platform::ProgramDir() / "TavPlayer"; }
 
 bool AppendBlock(const fs::path& source, platform::SaveFile& target) {
   platform::UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!input.Valid()) return false;
-  std::vector<std::byte> buffer(1 << 20);
-  std::uint64_t size = 0;
-  for (;;) {
-    const ssize_t got = ::read(input.Get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    size += static_cast<std::uint64_t>(got);
-    if (!target.Write(std::span(buffer.data(), static_cast<std::size_t>(got)))) return false;
-  }
+  struct stat status {};
+  if (!input.Valid() || ::fstat(input.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > 0xFFFFFFFFull - 4) return false;
+  // Copied inside the kernel where it can: the projector and the movie never pass through memory.
+  if (target.CopyFrom(input.Get(), 0, size) != platform::SaveFile::CopyResult::Done) return false;
   const auto value = static_cast<std::uint32_t>(size + 4);
   const std::array<std::byte, 8> trailer = {
       std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF), std::byte((value >> 16) & 0xFF), std::byte(value >> 24),

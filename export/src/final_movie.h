@@ -21,12 +21,20 @@ class TFlashMovie;
 
 namespace bildex {
 
-// The step ExportPrjDataToFlash gives every job.
-std::unique_ptr<TFinalMovieStep> MakeFinalMovieStep();
+// Where the final movie's pictures and the projector program come from.
+struct TOutputSources {
+  std::filesystem::path resources;  // the replay, web-link and control-bar pictures
+  std::filesystem::path projector;  // the program the EXE output starts with
+  // The built resource folder and TavPlayer beside the programs.
+  static TOutputSources Installed();
+};
 
-// The web-link button at depth 8 of the movie, opening WebLinkUrl(); a picture that cannot be
-// loaded is reported and answers false.
-bool AddWebLinkButton(swf::TFlashMovie& movie, TFlash& job);
+// The step ExportPrjDataToFlash gives every job.
+std::unique_ptr<TFinalMovieStep> MakeFinalMovieStep(TOutputSources sources = TOutputSources::Installed());
+
+// The web-link button at depth 8 of the movie, opening WebLinkUrl(), from the pictures of the
+// resource folder; a picture that cannot be loaded is reported and answers false.
+bool AddWebLinkButton(swf::TFlashMovie& movie, TFlash& job, const std::filesystem::path& resources);
 
 // The addresses of the outputs, from Config.xml ("WebLinkUrl", "PlayerCabUrl",
 // "PlayerDownloadUrl") or our defaults.
@@ -34,9 +42,7 @@ std::string WebLinkUrl();
 std::string PlayerCabUrl();
 std::string PlayerDownloadUrl();
 
-// The built resource folder's file of this name ("replay_n.bmp", "play.jpg" ...).
-std::filesystem::path ResourceFile(std::string_view name);
-// The projector program the EXE output starts with.
+// The projector program beside the programs.
 std::filesystem::path ProjectorProgram();
 
 // Appends the source's bytes to the target, then the source's size + 4 as a 32-bit little-endian

@@ -183,8 +183,8 @@ void AddMusicResume(swf::TFlashActionScript& script, int loops) {
 
 class BarBuilder {
  public:
-  BarBuilder(TFlash& job, swf::TFlashMovie& movie, BarForm form)
-      : job_(job), movie_(movie), paths_(PathsOf(form, job)) {}
+  BarBuilder(TFlash& job, swf::TFlashMovie& movie, BarForm form, const std::filesystem::path& resources)
+      : job_(job), movie_(movie), paths_(PathsOf(form, job)), resources_(resources) {}
 
   bool Build() {
     swf::TFont platformFont;
@@ -206,7 +206,7 @@ class BarBuilder {
  private:
   bool LoadPictures() {
     for (int i = 0; i < kPictureCount; ++i) {
-      const std::filesystem::path file = ResourceFile(kPictureFiles[i]);
+      const std::filesystem::path file = resources_ / kPictureFiles[i];
       try {
         swf::TFlashImage& image = movie_.AddImage(file);
         image.FillAlpha(i == kClose ? 150 : 200);
@@ -403,6 +403,7 @@ class BarBuilder {
   TFlash& job_;
   swf::TFlashMovie& movie_;
   FormPaths paths_;
+  const std::filesystem::path& resources_;
   swf::TFlashFont* font_ = nullptr;
   swf::TFlashShape* panel_ = nullptr;
   swf::TFlashShape* strip_ = nullptr;
@@ -414,6 +415,8 @@ class BarBuilder {
 
 }  // namespace
 
-bool AddPlayerBar(TFlash& job, swf::TFlashMovie& movie, BarForm form) { return BarBuilder(job, movie, form).Build(); }
+bool AddPlayerBar(TFlash& job, swf::TFlashMovie& movie, BarForm form, const std::filesystem::path& resources) {
+  return BarBuilder(job, movie, form, resources).Build();
+}
 
 }  // namespace bildex

@@ -5,6 +5,8 @@
 // the resource folder and button scripts that drive the picture movie, the caption movie, the
 // background music and the start-frame table.
 
+#include <filesystem>
+
 #include "flash_job.h"
 
 namespace swf {
@@ -17,8 +19,8 @@ namespace bildex {
 // where the main part of the final movie begins.
 enum class BarForm { Plain, Template };
 
-// Adds the bar to the final movie at the frame being built. On a picture that cannot be loaded
-// it reports the failure and answers false.
-bool AddPlayerBar(TFlash& job, swf::TFlashMovie& movie, BarForm form);
+// Adds the bar to the final movie at the frame being built, its pictures from the resource folder.
+// On a picture that cannot be loaded it reports the failure and answers false.
+bool AddPlayerBar(TFlash& job, swf::TFlashMovie& movie, BarForm form, const std::filesystem::path& resources);
 
 }  // namespace bildex

@@ -29,6 +29,18 @@ std::unique_ptr<swf::TSWFObject> RawCopy(const swf::TSWFStreamReader& reader, co
   return copy;
 }
 
+// The reader keeps what it can of a damaged movie; a page cut short (no End tag after its tags) or
+// with a tag it could not read would be copied half, so it is refused.
+void RefuseDamagedPage(const swf::TSWFStreamReader& reader) {
+  bool ended = false;
+  for (const swf::TSWFTagInfo& entry : reader.TagList) {
+    if (entry.TrailingBytes) continue;
+    if (entry.TagCode == swf::kTagError) throw swf::SwfError("a tag of the page cannot be read");
+    ended = entry.TagCode == swf::kTagEnd;
+  }
+  if (!ended) throw swf::SwfError("the page is cut short");
+}
+
 bool BuildPage(TFlash& job, bool (*pageParam)(const char16_t*, TPrelude*), const char* outputName,
                const PageTexts& texts) {
   TPrelude page{};
@@ -70,6 +82,7 @@ void CopyPage(const fs::path& page, const fs::path& output, const PageTexts& tex
   swf::TSWFStreamReader reader(page);
   if (!reader.IsValid()) throw swf::SwfError("not a movie");
   reader.ReadTags(true, true);
+  RefuseDamagedPage(reader);
   const swf::TRect& frame = reader.MovieRect;
   swf::TFlashMovie movie(frame.Left, frame.Top, frame.Right, frame.Bottom, reader.GetFrameRate(), false);
   movie.SetCompressed(reader.Compressed());

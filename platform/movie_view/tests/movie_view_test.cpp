@@ -1,18 +1,16 @@
 // The movie view under a real X server (Xvfb) with Ruffle: movies from our SWF library show the
 // pixels and metadata the reference player (swf-render) shows; Rewind restarts at frame 1, playing
 // or stopped there; Unload leaves the background colour; missing, empty and damaged movies fail
-// within seconds; and the page can reach nothing but its own files.
+// within seconds; sound plays without a click and no notice covers the movie; and the page can
+// reach nothing but its own files.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QTimer>
-#include <QEventLoop>
 #include <QWebEnginePage>
 
 #include <cmath>
@@ -25,13 +23,13 @@
 #include "movie_engine.h"
 #include "movie_page.h"
 #include "movie_view/movie_view.h"
+#include "movie_view_testing.h"
 #include "swf/actions.h"
 #include "swf/flash_action_script.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_shape.h"
 #include "swf_checkers.h"
 #include "test_support.h"
-#include "virtual_display.h"
 
 namespace movie_view {
 namespace {
@@ -43,32 +41,10 @@ bool displayStarted = false;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-// Generous: on a busy machine the web engine takes long to start and to compile the player.
-constexpr auto kLoadDeadline = std::chrono::seconds(150);
-constexpr auto kDeadline = std::chrono::seconds(30);
-
-// Runs the event loop until the condition holds or the deadline passes, looking every 25 ms;
-// answers the condition.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > deadline.count()) return condition();
-    QEventLoop loop;
-    QTimer::singleShot(25, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-// Runs a script in the page and waits for its value, as text (empty when none came in time). The
-// answer lands in memory of its own: the page may answer after the caller has gone.
-QString Evaluate(QWebEnginePage& page, const QString& script) {
-  auto answer = std::make_shared<std::optional<QString>>();
-  page.runJavaScript(script, [answer](const QVariant& value) { *answer = value.toString(); });
-  WaitFor([&] { return answer->has_value(); });
-  return answer->value_or(QString());
-}
+using movie_view_testing::Evaluate;
+using movie_view_testing::kDeadline;
+using movie_view_testing::kLoadDeadline;
+using movie_view_testing::WaitFor;
 
 // Runs the event loop for a while (to see that something does not happen).
 void Pump(std::chrono::milliseconds time) {
@@ -390,6 +366,27 @@ TEST_F(MovieViewTest, MissingEmptyAndDamagedMoviesFailWithinSeconds) {
   EXPECT_EQ(viewer.loads, 0);
 }
 
+TEST_F(MovieViewTest, SoundStartsWithoutAClickAndNoNoticeCoversTheMovie) {
+  Viewer& viewer = this->viewer();
+  MovieView& view = *viewer.view;
+  ASSERT_TRUE(view.LoadData(AsByteArray(StillMovie())));
+  ASSERT_TRUE(viewer.WaitLoaded()) << viewer.failures.join("; ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return viewer.shown == 1; }));
+  QWebEnginePage& page = detail::PageOf(view);
+  // The browser lets sound play without a gesture, so the player's audio runs at once; neither
+  // its unmute notice nor its splash screen shows over the movie.
+  EXPECT_EQ(Evaluate(page, QStringLiteral("String(movie.player.ruffle().isPlaying)")), QStringLiteral("true"));
+  EXPECT_EQ(Evaluate(page, QStringLiteral("(() => { const a = new AudioContext(); const s = a.state; a.close(); return s; })()")),
+            QStringLiteral("running"));
+  for (const char* element : {"unmute-overlay", "splash-screen"}) {
+    const QString display = Evaluate(
+        page, QStringLiteral("getComputedStyle(movie.player.shadowRoot.getElementById('%1')).display").arg(element));
+    EXPECT_EQ(display, QStringLiteral("none")) << element;
+  }
+  EXPECT_TRUE(WaitFor([&] { return ShowsColor(view, 80, 60, qRgb(220, 30, 30) & 0xFFFFFFu); }))
+      << Hex(PixelAt(view, 80, 60));
+}
+
 TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -455,16 +452,5 @@ TEST_F(MovieViewTest, ThePageReachesNothingButItsOwnFiles) {
 }  // namespace movie_view
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  testing_support::VirtualDisplay display(1024, 768);
-  movie_view::displayStarted = display.Valid();
-  if (display.Valid()) {
-    ::setenv("DISPLAY", display.Name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  } else {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  movie_view::PrepareMovieEngine();
-  QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  return movie_view_testing::RunTestsOnVirtualDisplay(argc, argv, movie_view::displayStarted);
 }
