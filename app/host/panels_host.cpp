@@ -12,6 +12,7 @@
 #include "photo_viewer.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/widget_window.h"
+#include "polylingo/polylingo.h"
 #include "projara/projara.h"
 #include "theme/theme.h"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   platform::QtMessageQueue queue;
+  // The language texts give a new project its default title texts.
+  MLInit(u"Language");
+  MLLoadLanguageResByName(u"English");
   QWidget window;
   window.setWindowTitle("Tavrino panel");
   window.resize(1000, 620);
@@ -48,5 +52,6 @@ int main(int argc, char** argv) {
   const int result = application.exec();
   THDestroyForm(nullptr);
   PFDestroy(file);
+  MLClose();
   return result;
 }

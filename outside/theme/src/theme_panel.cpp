@@ -115,7 +115,11 @@ ThemePanel::ThemePanel(QWidget* parent) : QWidget(parent) {
           [this](const QString& text) { model_.SetDirector(text.toStdU16String()); });
   const auto textBox = [this](QPlainTextEdit* box, void (ThemeModel::*set)(std::u16string_view)) {
     connect(box, &QPlainTextEdit::textChanged, this, [this, box, set] {
-      if (!loading_) (model_.*set)(box->toPlainText().left(1023).toStdU16String());
+      if (loading_) return;
+      // The project keeps its line breaks as CR LF.
+      QString text = box->toPlainText();
+      text.replace("\r\n", "\n").replace('\n', "\r\n");
+      (model_.*set)(text.left(1023).toStdU16String());
     });
   };
   textBox(starring_, &ThemeModel::SetStarring);

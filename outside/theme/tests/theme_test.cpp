@@ -202,10 +202,10 @@ TEST(ThemeExports, PanelLifecycleAndWidgets) {
   QTest::keyClicks(title, "!");
   EXPECT_EQ(platform::ToUtf8(PDGetTitle(project.Data())), "Loaded title!");
   auto* motive = panel->findChild<QPlainTextEdit*>("motive");
-  motive->setPlainText("By the sea");
+  motive->setPlainText("By the sea\nat dawn");
   PreludeData prelude{};
   PDGetPreludeData(project.Data(), &prelude);
-  EXPECT_EQ(platform::ArrayText(prelude.motive.text), u"By the sea");
+  EXPECT_EQ(platform::ArrayText(prelude.motive.text), u"By the sea\r\nat dawn");
 
   auto* templates = panel->findChild<QListWidget*>("templates");
   ASSERT_GE(templates->count(), 3);
