@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "ostrana/ostrana.h"
-#include "platform/format.h"
+#include "platform/border_guard.h"
 #include "platform/qt/widget_window.h"
 #include "theme/theme.h"
 #include "theme_panel.h"
@@ -17,14 +17,7 @@ QPointer<theme::ThemePanel>& ThePanel() {
 
 template <typename Result, typename Call>
 Result Guard(const char* function, Result fallback, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (const std::exception& error) {
-    QVLog(platform::Format16(512, u"Theme: %hs failed: %hs", function, error.what()).c_str());
-  } catch (...) {
-    QVLog(platform::Format16(512, u"Theme: %hs failed", function).c_str());
-  }
-  return fallback;
+  return platform::GuardedCall(&QVLog, "Theme", function, fallback, std::forward<Call>(call));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "ostrana/ostrana.h"
 #include "photo_grid.h"
-#include "platform/format.h"
+#include "platform/border_guard.h"
 #include "platform/qt/widget_window.h"
 #include "platform/text.h"
 #include "viewra/viewra.h"
@@ -32,14 +32,7 @@ viewra::PhotoGrid* GridOf(QvViewer* viewer) {
 
 template <typename Result, typename Call>
 Result Guard(const char* function, Result fallback, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (const std::exception& error) {
-    QVLog(platform::Format16(512, u"Viewra: %hs failed: %hs", function, error.what()).c_str());
-  } catch (...) {
-    QVLog(platform::Format16(512, u"Viewra: %hs failed", function).c_str());
-  }
-  return fallback;
+  return platform::GuardedCall(&QVLog, "Viewra", function, fallback, std::forward<Call>(call));
 }
 
 // Runs change on the grid's settings when the instance is known.
