@@ -97,32 +97,18 @@ void ThemeModel::SetTitle(std::u16string_view text) {
   if (ProjectData* project = Project()) PDSetTitle(project, std::u16string(text).c_str());
 }
 
-void ThemeModel::SetDirector(std::u16string_view text) {
+void ThemeModel::SetPreludeText(TextItem PreludeData::*item, std::u16string_view text) {
   ProjectData* project = Project();
   if (project == nullptr) return;
   PreludeData prelude{};
   PDGetPreludeData(project, &prelude);
-  platform::CopyCut(text, prelude.director.text);
+  platform::CopyCut(text, (prelude.*item).text);
   PDSetPreludeData(project, &prelude);
 }
 
-void ThemeModel::SetStarring(std::u16string_view text) {
-  ProjectData* project = Project();
-  if (project == nullptr) return;
-  PreludeData prelude{};
-  PDGetPreludeData(project, &prelude);
-  platform::CopyCut(text, prelude.starring.text);
-  PDSetPreludeData(project, &prelude);
-}
-
-void ThemeModel::SetMotive(std::u16string_view text) {
-  ProjectData* project = Project();
-  if (project == nullptr) return;
-  PreludeData prelude{};
-  PDGetPreludeData(project, &prelude);
-  platform::CopyCut(text, prelude.motive.text);
-  PDSetPreludeData(project, &prelude);
-}
+void ThemeModel::SetDirector(std::u16string_view text) { SetPreludeText(&PreludeData::director, text); }
+void ThemeModel::SetStarring(std::u16string_view text) { SetPreludeText(&PreludeData::starring, text); }
+void ThemeModel::SetMotive(std::u16string_view text) { SetPreludeText(&PreludeData::motive, text); }
 
 void ThemeModel::SetEndStarring(std::u16string_view text) {
   ProjectData* project = Project();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/project_records.h"
+
 class ProjectFile;
 class ProjectData;
 
@@ -71,6 +73,7 @@ class ThemeModel {
 
  private:
   ProjectData* Project() const;
+  void SetPreludeText(TextItem PreludeData::*item, std::u16string_view text);
 
   ProjectFile* file_ = nullptr;
   std::vector<TemplateChoice> templates_;
