@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ostrana/ostrana.h"
 #include "platform/qt/widget_window.h"
 #include "platform/text.h"
 #include "viewra/viewra.h"
@@ -87,7 +88,11 @@ void TPhotoViewer::CreateViewer() {
   instance_ = QvPhotoViewerInstance(&viewer_window_, window_, width(), height(), this, s.viewStyle, s.viewSize,
                                     s.canDrag, s.canChangOrder, s.showPhotoHint, s.hintLabel, s.preview, s.noLabel,
                                     s.horzScroll, s.useHBitmap, s.singleSelect);
-  if (instance_ == nullptr) throw std::runtime_error("the photo viewer could not be made");
+  if (instance_ == nullptr) {
+    // Only a window that is no widget's is refused, which ours always is; tried again on the next show.
+    QVLog(u"The photo viewer could not be made.");
+    return;
+  }
   ShowAll();
   if (events.QvOnViewCreated) events.QvOnViewCreated();
 }

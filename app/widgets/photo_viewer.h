@@ -86,7 +86,7 @@ class TPhotoViewer final : public QWidget, public PhotoBrowser {
   void SetQvUseHBitmap(bool value) { settings_.useHBitmap = value; }
   void SetQvSingleSelect(bool value) { settings_.singleSelect = value; }
 
-  // Makes the viewer when there is none yet; QvOnViewCreated fires.
+  // Makes the viewer when there is none yet; QvOnViewCreated fires. Called when first shown.
   void CreateViewer();
   QvViewer* Instance() const { return instance_; }
   HWND Window() const { return window_; }
