@@ -6,7 +6,7 @@
 #include "edit_panel.h"
 #include "ostrana/ostrana.h"
 #include "pavenna/pavenna.h"
-#include "platform/format.h"
+#include "platform/border_guard.h"
 #include "platform/qt/widget_window.h"
 
 namespace {
@@ -18,14 +18,7 @@ QPointer<pavenna::EditPanel>& ThePanel() {
 
 template <typename Result, typename Call>
 Result Guard(const char* function, Result fallback, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (const std::exception& error) {
-    QVLog(platform::Format16(512, u"Pavenna: %hs failed: %hs", function, error.what()).c_str());
-  } catch (...) {
-    QVLog(platform::Format16(512, u"Pavenna: %hs failed", function).c_str());
-  }
-  return fallback;
+  return platform::GuardedCall(&QVLog, "Pavenna", function, fallback, std::forward<Call>(call));
 }
 
 }  // namespace
