@@ -30,22 +30,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a later start waits for the running copy to take its request.
-constexpr auto kHandOverDeadline = 1500ms;
+// How long a later start waits for the running copy to take its request (a copy still starting
+// answers once its window exists).
+constexpr auto kHandOverDeadline = 10s;
 // How often held open requests are tried again while the window is busy.
 constexpr auto kBusyRetry = 200ms;
 
 void Log(const std::u16string& line) { QVLogEx(u"%s", line.c_str()); }
 
 // Serves the instance channel for the main window: open requests wait in the queue until the
-// window is idle, then reach it as WM_COPYDATA.
+// window exists and is idle, then reach it as WM_COPYDATA.
 class InstanceService {
  public:
-  InstanceService(tvr::InstanceClaim& claim, tvr::MainWindow& window) : claim_(claim), window_(window) {
+  explicit InstanceService(tvr::InstanceClaim& claim) : claim_(claim) {
     notifier_ = std::make_unique<QSocketNotifier>(claim_.Server().Descriptor(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { ServeWaiting(); });
     retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, [this] { Drain(); });
+  }
+
+  // The window takes requests from now on (null: no more).
+  void SetWindow(tvr::MainWindow* window) {
+    window_ = window;
+    if (window_ && queue_.Waiting() > 0) retry_.start(0ms);
   }
 
  private:
@@ -54,14 +61,16 @@ class InstanceService {
         0ms,
         [this](const platform::InstanceRequest& request) {
           // The queue hands nothing on here: the reply goes out first, the project opens after.
-          return tvr::ServeInstanceRequest(request, queue_, [](const std::string&) {}, window_.Window(), Log);
+          return tvr::ServeInstanceRequest(request, queue_, [](const std::string&) {},
+                                           window_ ? window_->Window() : nullptr, Log);
         },
         [](std::string_view reason) { Log(u"Instance request refused: " + platform::ToUtf16(reason)); });
-    if (queue_.Waiting() > 0) retry_.start(0ms);
+    if (window_ && queue_.Waiting() > 0) retry_.start(0ms);
   }
 
   void Drain() {
-    if (!window_.Idle()) {
+    if (!window_) return;
+    if (!window_->Idle()) {
       retry_.start(kBusyRetry);
       return;
     }
@@ -72,17 +81,17 @@ class InstanceService {
 
   void SendOpen(const std::string& text) {
     if (text.empty()) {
-      window_.Raise();
+      window_->Raise();
       return;
     }
     std::string data = text;
     const platform::COPYDATASTRUCT copy{tvr::kCopyDataOpenProject, static_cast<std::uint32_t>(data.size() + 1),
                                         data.data()};
-    platform::SendMessage(window_.Window(), platform::WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+    platform::SendMessage(window_->Window(), platform::WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
   }
 
   tvr::InstanceClaim& claim_;
-  tvr::MainWindow& window_;
+  tvr::MainWindow* window_ = nullptr;
   tvr::OpenRequestQueue queue_;
   std::unique_ptr<QSocketNotifier> notifier_;
   QTimer retry_;
@@ -117,6 +126,7 @@ int main(int argc, char** argv) {
 
   int result = 0;
   {
+    InstanceService service(*claim);
     auto splash = std::make_unique<tvr::AboutBox>(nullptr, std::function<void()>{});
     splash->setEnabled(false);
     splash->show();
@@ -125,9 +135,10 @@ int main(int argc, char** argv) {
     const auto settings = platform::SettingsFile::Load(platform::SettingsDir() / "Tavrino");
     tvr::MainWindow window(tvr::LinkPages::From(settings));
     splash.reset();
-    InstanceService service(*claim, window);
     window.Start(joined);
+    service.SetWindow(&window);
     result = QApplication::exec();
+    service.SetWindow(nullptr);
   }
   MLClose();
   return result;
