@@ -199,6 +199,7 @@ MainWindow::MainWindow(LinkPages pages)
 }
 
 MainWindow::~MainWindow() {
+  closing_ = true;
   StorePhotoPath(SelectedFolder());
   PFUnregistNotifyHwnd(project_file_, window_);
   QVLog(u"Destroy Dll Form.");
@@ -260,7 +261,7 @@ void MainWindow::SetMaximised(bool maximised) {
 LRESULT MainWindow::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PROJECT_NOTIFY:
-      if (notifications_) Run([&] { notifications_->OnProjectNotify(wParam, lParam); });
+      if (notifications_ && !closing_) Run([&] { notifications_->OnProjectNotify(wParam, lParam); });
       return 0;
     case platform::WM_COPYDATA: {
       const auto* data = reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam);
@@ -422,8 +423,10 @@ QWidget* MainWindow::MakePages() {
   auto* effects = new QSplitter(Qt::Horizontal);
   effect_viewer_ = MakeEffectViewer(effects, {
       [this] {
-        QVLog(u"Load transition effect.");
-        effect_viewer_->LoadEffects(TransitionLibraryCatalog());
+        Run([&] {
+          QVLog(u"Load transition effect.");
+          effect_viewer_->LoadEffects(TransitionLibraryCatalog());
+        });
       },
       [this] { Run([&] { commands_->OnEffectSelectionChanged(); }); },
       {}});

@@ -103,9 +103,11 @@ class MainWindow final : public QWidget,
   std::u16string SelectedFolder() const;
   // Copies the presenters' state onto the widgets.
   void Sync();
-  // Runs a presenter's command and shows its outcome.
+  // Runs a presenter's command and shows its outcome; nothing once the window is being destroyed
+  // (its widgets may still signal while they go).
   template <typename Action>
   void Run(Action action) {
+    if (closing_) return;
     action();
     Sync();
   }
@@ -145,6 +147,7 @@ class MainWindow final : public QWidget,
   QMenu* file_menu_ = nullptr;
   QRect normal_geometry_;
   bool maximised_ = false;
+  bool closing_ = false;
 };
 
 }  // namespace tvr

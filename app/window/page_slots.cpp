@@ -41,6 +41,9 @@ class NameListViewer final : public BrowseViewerSlot {
     });
   }
 
+  // The list outlives the viewer (its parent frees it): it tells nothing more.
+  ~NameListViewer() override { list_->disconnect(); }
+
   QWidget* Widget() override { return list_; }
   void Clear() override {
     list_->clear();
