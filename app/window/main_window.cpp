@@ -219,6 +219,7 @@ MainWindow::~MainWindow() {
   ClearTempFolder(PreviewFolder());
   ShutdownGlobalConfig();
   query_random = nullptr;
+  delete file_menu_;  // before its style
 }
 
 void MainWindow::Start(const std::string& joinedArguments) {
@@ -502,7 +503,8 @@ QWidget* MainWindow::MakeStatusStrip() {
 
 void MainWindow::MakeFileMenu() {
   file_menu_ = new QMenu(this);
-  file_menu_->setStyle(new FileMenuStyle);
+  file_menu_style_ = std::make_unique<FileMenuStyle>();
+  file_menu_->setStyle(file_menu_style_.get());
   const FileMenuActions actions = FillFileMenu(*file_menu_);
   connect(actions.new_project, &QAction::triggered, this, [this] { Run([&] { commands_->New(); }); });
   connect(actions.open, &QAction::triggered, this, [this] { Run([&] { commands_->Open(); }); });

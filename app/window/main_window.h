@@ -26,6 +26,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
+class QStyle;
 class QTreeView;
 class TimelineBridge;
 class TimelineControl;
@@ -145,6 +146,7 @@ class MainWindow final : public QWidget,
   QAbstractButton* maximise_ = nullptr;
   QAbstractButton* restore_ = nullptr;
   QMenu* file_menu_ = nullptr;
+  std::unique_ptr<QStyle> file_menu_style_;  // a widget does not own the style it is given
   QRect normal_geometry_;
   bool maximised_ = false;
   bool closing_ = false;
