@@ -5,9 +5,4 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja >/dev/null
 cmake --build build/release
-program=build/release/bin/tavrino
-if [ ! -x "$program" ]; then
-  echo "Everything is built, but the main program is not there yet."
-  exit 0
-fi
-exec "$program" "$@"
+exec build/release/bin/tavrino "$@"

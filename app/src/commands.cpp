@@ -70,6 +70,21 @@ std::u16string UiText(const char16_t* id) {
   return std::u16string(text ? text : id);
 }
 
+std::u16string UiTextWith(const char16_t* id, std::initializer_list<std::u16string_view> arguments) {
+  const std::u16string text = UiText(id);
+  std::u16string filled;
+  const std::u16string_view* next = arguments.begin();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == u'%' && at + 1 < text.size() && text[at + 1] == u's') {
+      if (next != arguments.end()) filled += *next++;
+      ++at;
+    } else {
+      filled += text[at];
+    }
+  }
+  return filled;
+}
+
 CommandPresenter::CommandPresenter(ProjectFile* file, HWND window, MainWindowState& state,
                                    NotificationPresenter& notifications, CommandServices services, EffectCatalog catalog,
                                    std::function<std::int32_t(std::int32_t)> randomBelow)

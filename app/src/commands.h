@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ std::vector<tagPhoto> ListPictures(const std::filesystem::path& folder);
 
 // A text of the language library by id; the id itself when it has none.
 std::u16string UiText(const char16_t* id);
+// A language text with each "%s" replaced by the next argument (none left: empty). Nothing else
+// in the text or the arguments is read as a format, so a "%" in a file name stays as it is.
+std::u16string UiTextWith(const char16_t* id, std::initializer_list<std::u16string_view> arguments);
 
 struct CommandServices {
   MessageBoxes& boxes;

@@ -186,6 +186,13 @@ TEST_F(CommandsTest, AnUnreadableProjectGivesAnErrorAndANewProject) {
   EXPECT_EQ(testing_support::ReadString(dir.Path() / "broken.tvp"), "not a project");
 }
 
+TEST_F(CommandsTest, LanguageTextsTakeTheirArgumentsForPercentSOnly) {
+  // A file name with format characters of its own comes out as it is.
+  EXPECT_EQ(platform::ToUtf8(UiTextWith(u"FUI_PUBFILEEXIST", {u"/tmp/100%d %s.swf", u"\n"})),
+            "The file /tmp/100%d %s.swf already exists.\nDo you want to replace it?");
+  EXPECT_EQ(platform::ToUtf8(UiTextWith(u"FUI_PUBFILEEXIST", {})), "The file  already exists.Do you want to replace it?");
+}
+
 TEST_F(CommandsTest, CloseAsksOnlyAboutChanges) {
   EXPECT_TRUE(commands->Close());
   EXPECT_THAT(host.calls, IsEmpty());

@@ -159,7 +159,8 @@ InstanceServer::InstanceServer(std::filesystem::path socketPath) : path_(std::mo
 
 InstanceServer::~InstanceServer() { ::unlink(path_.c_str()); }
 
-bool InstanceServer::ServeOne(std::chrono::milliseconds timeout, const std::function<bool(const InstanceRequest&)>& handler) {
+bool InstanceServer::ServeOne(std::chrono::milliseconds timeout, const std::function<bool(const InstanceRequest&)>& handler,
+                              const std::function<void(std::string_view reason)>& refused) {
   const auto deadline = Clock::now() + timeout;
   if (!WaitFor(listener_.Get(), POLLIN, deadline)) return false;
   UniqueFd client(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -170,10 +171,17 @@ bool InstanceServer::ServeOne(std::chrono::milliseconds timeout, const std::func
   // A client gets a second to say what it wants; the reply must not wait on a stuck peer either.
   const auto clientDeadline = Clock::now() + std::chrono::seconds(1);
   bool accepted = false;
-  if (sameUser) {
-    if (const auto payload = ReceiveFrame(client.Get(), clientDeadline)) {
-      if (const auto request = DecodeInstanceRequest(*payload)) accepted = handler(*request);
-    }
+  const auto refuse = [&](std::string_view reason) {
+    if (refused) refused(reason);
+  };
+  if (!sameUser) {
+    refuse("the client belongs to another user");
+  } else if (const auto payload = ReceiveFrame(client.Get(), clientDeadline); !payload) {
+    refuse("no complete request within its size and time limits");
+  } else if (const auto request = DecodeInstanceRequest(*payload); !request) {
+    refuse("malformed request");
+  } else {
+    accepted = handler(*request);
   }
   SendAll(client.Get(), Frame(accepted ? "ok" : "refused"), clientDeadline);
   return true;

@@ -34,6 +34,23 @@ TEST(InstanceChannelTest, CloseRequestsReachTheReceiver) {
   EXPECT_FALSE(SendCloseRequest(77, std::chrono::milliseconds(200), folder / "none.socket"));
 }
 
+TEST(InstanceChannelTest, MalformedRequestsAreRefusedWithAReason) {
+  const auto socket = std::filesystem::path("/tmp") / ("tvr-test-bad-" + std::to_string(::getpid()) + ".socket");
+  InstanceServer server(socket);
+  bool handled = false;
+  std::string reason;
+  std::thread receiver([&] {
+    server.ServeOne(
+        std::chrono::seconds(10), [&](const InstanceRequest&) { return handled = true; },
+        [&](std::string_view why) { reason = why; });
+  });
+  const auto reply = SendInstanceRequest({InstanceRequest::Kind::Close, "abc"}, std::chrono::seconds(10), socket);
+  receiver.join();
+  EXPECT_EQ(reply, std::optional<std::string>("refused"));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(reason, "malformed request");
+}
+
 TEST(InstanceChannelTest, DecodesOnlyWellFormedRequests) {
   const std::string encoded = EncodeInstanceRequest({InstanceRequest::Kind::Close, "12"});
   EXPECT_EQ(encoded, std::string("\x08\x00\x00\x00" "close\n12", 12));

@@ -65,8 +65,10 @@ class InstanceServer {
   int Descriptor() const noexcept { return listener_.Get(); }
 
   // Waits up to timeout for a client and serves it: the handler's true replies "ok", false
-  // "refused". False when no client came in time.
-  bool ServeOne(std::chrono::milliseconds timeout, const std::function<bool(const InstanceRequest&)>& handler);
+  // "refused". False when no client came in time. A request refused before it reaches the handler
+  // (another user, unreadable, oversized or malformed) is told to refused with the reason.
+  bool ServeOne(std::chrono::milliseconds timeout, const std::function<bool(const InstanceRequest&)>& handler,
+                const std::function<void(std::string_view reason)>& refused = {});
 
  private:
   std::filesystem::path path_;

@@ -1,0 +1,669 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <chrono>
+
+#include "about_box.h"
+#include "file_menu.h"
+#include "frame_drag.h"
+#include "frame_geometry.h"
+#include "ostrana/ostrana.h"
+#include "pavenna/pavenna.h"
+#include "platform/qt/widget_window.h"
+#include "platform/text.h"
+#include "projara/projara.h"
+#include "session.h"
+#include "tessivo/tessivo.h"
+#include "timeline/timeline.h"
+#include "window_shape.h"
+
+namespace tvr {
+namespace {
+
+// Heights of the window's bands, top to bottom (the page area takes the rest).
+constexpr int kTitleHeight = 97;
+constexpr int kTipHeight = 27;
+constexpr int kRowHeight = 26;
+constexpr int kStorylineHeight = 146;
+constexpr int kStatusHeight = 33;
+constexpr int kFileNameWidth = 137;
+constexpr int kTotalsWidth = 264;
+
+const QColor kBackground(226, 227, 232);
+const QColor kTitleTop(58, 84, 140);
+const QColor kTitleBottom(30, 46, 86);
+
+QString ToQ(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
+
+// The window answering the storyline's queries; the storyline takes a plain function.
+std::mt19937* query_random = nullptr;
+
+std::int32_t AnswerStorylineQuery(std::intptr_t, int code, std::intptr_t, TimelineQueryRecord* record) {
+  return AnswerTimelineQuery(TransitionLibraryCatalog(),
+                             [](std::int32_t below) {
+                               return std::uniform_int_distribution<std::int32_t>(0, below - 1)(*query_random);
+                             },
+                             code, record);
+}
+
+// "text|pattern|text|pattern" as Qt's name filters.
+QString NameFilters(std::u16string_view filter) {
+  const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+// The title strip: a blue band that moves the window when dragged and maximises it on a double
+// click, with the program's name at its left.
+class TitleStrip final : public QWidget {
+ public:
+  TitleStrip(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setFixedHeight(kTitleHeight);
+    title_ = new QLabel(QStringLiteral("Corvanta Tavrino"), this);
+    QFont font = title_->font();
+    font.setPointSize(15);
+    font.setBold(true);
+    title_->setFont(font);
+    title_->setStyleSheet(QStringLiteral("color: white;"));
+    title_->move(24, 14);
+    title_->adjustSize();
+    title_->installEventFilter(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, kTitleTop);
+    gradient.setColorAt(1, kTitleBottom);
+    painter.fillRect(rect(), gradient);
+  }
+  void mousePressEvent(QMouseEvent* event) override { Press(PartAt(event->position().toPoint()), event->position().y()); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    DoubleClick(PartAt(event->position().toPoint()), event->position().y());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == title_ && event->type() == QEvent::MouseButtonPress) Press(TitlePart::Title, 0);
+    if (watched == title_ && event->type() == QEvent::MouseButtonDblClick) DoubleClick(TitlePart::Title, 0);
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  // The left picture holds the title; the rest of the band is the top centre.
+  TitlePart PartAt(QPoint at) const { return at.x() < kLeftPictureWidth ? TitlePart::TopLeft : TitlePart::TopCenter; }
+  void Press(TitlePart part, double y) {
+    if (PressDragsWindow(part, static_cast<int>(y), window_.Maximised()) && window_.windowHandle())
+      window_.windowHandle()->startSystemMove();
+  }
+  void DoubleClick(TitlePart part, double y) {
+    if (DoubleClickToggles(part, static_cast<int>(y))) window_.SetMaximised(!window_.Maximised());
+  }
+
+  static constexpr int kLeftPictureWidth = 260;
+  MainWindow& window_;
+  QLabel* title_;
+};
+
+QToolButton* FlatButton(const QString& text, QWidget* parent, QSize size) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setFixedSize(size);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QPushButton* RowButton(const QString& text, QWidget* parent, int width) {
+  auto* button = new QPushButton(text, parent);
+  button->setFixedSize(width, kRowHeight - 4);
+  return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(LinkPages pages)
+    : random_(static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count())),
+      links_(*this, std::move(pages), UserGuide()) {
+  setWindowTitle(QStringLiteral("Tavrino"));
+  setWindowFlag(Qt::FramelessWindowHint);
+  setMinimumSize(800, 600);
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, kBackground);
+  setPalette(colours);
+  window_ = platform::CreateWidgetWindow(*this, [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Procedure(message, wParam, lParam);
+  });
+  query_random = &random_;
+
+  InitGlobalConfig();
+  MakeWidgets();
+  QVLog(u"Load Dll Form.");
+  edit_panel_ = TECreateForm(window_, platform::CreateWidgetWindow(*edit_page_), 0, kTipHeight, edit_page_->width(),
+                             edit_page_->height() - kTipHeight);
+  QVLog(u"Initialize plugin.");
+  InitPlugin();
+  QVLog(u"Create Timeline.");
+  const TimelineRect place{0, 0, storyline_panel_->width(), kStorylineHeight};
+  const TimelineCreateParams parameters{1, {0, 0, 0, -1, 0}};
+  timeline_ = CreateTimeline(storyline_panel_, &place, &parameters);
+  if (QWidget* storyline = GetTimelineHwnd(timeline_)) {
+    storyline_panel_->layout()->addWidget(storyline);
+    storyline->installEventFilter(this);
+  }
+  SendTimelineCommand(timeline_, TLC_INITIALIZE, 0, 0);
+  SetTimelineQueryHandle(AnswerStorylineQuery, 0);
+  QVLog(u"Create project file.");
+  project_file_ = PFCreate();
+  theme_panel_->SetProjectFile(project_file_);
+  TESetProjectFile(project_file_);
+  QVLog(u"Create Exchange for Timeline.");
+  bridge_ = EFTCreate(timeline_, project_file_);
+
+  notifications_ = std::make_unique<NotificationPresenter>(
+      project_file_, state_, NotificationServices{*this, *this, *this, *this});
+  commands_ = std::make_unique<CommandPresenter>(
+      project_file_, window_, state_, *notifications_, CommandServices{*this, *this, *this, *this, *this, *browse_viewer_},
+      TransitionLibraryCatalog(),
+      [this](std::int32_t below) { return std::uniform_int_distribution<std::int32_t>(0, below - 1)(random_); });
+  Sync();
+}
+
+MainWindow::~MainWindow() {
+  closing_ = true;
+  StorePhotoPath(SelectedFolder());
+  PFUnregistNotifyHwnd(project_file_, window_);
+  QVLog(u"Destroy Dll Form.");
+  TEDestroyForm(edit_panel_);
+  theme_panel_.reset();
+  QVLog(u"Destroy exchange for Timeline.");
+  EFTDestroy(bridge_);
+  QVLog(u"Destroy and shutdown Timeline.");
+  DestroyTimeline(timeline_);
+  ShutdownTimeline();
+  QVLog(u"Release plugin");
+  FreePlugin();
+  QVLog(u"Destroy project file.");
+  commands_.reset();
+  notifications_.reset();
+  PFDestroy(project_file_);
+  ClearTempFolder(PreviewFolder());
+  ShutdownGlobalConfig();
+  query_random = nullptr;
+  delete file_menu_;  // before its style
+}
+
+void MainWindow::Start(const std::string& joinedArguments) {
+  normal_geometry_ = QRect(QPoint(0, 0), QSize(800, 600));
+  if (const QScreen* shown = screen()) normal_geometry_.moveCenter(shown->availableGeometry().center());
+  SetMaximised(true);
+  show();
+  OpenAtStart(*commands_, project_file_, window_, joinedArguments);
+  Sync();
+}
+
+bool MainWindow::Idle() const { return QApplication::activeModalWidget() == nullptr && state_.pages_enabled; }
+
+void MainWindow::Raise() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::SetMaximised(bool maximised) {
+  if (maximised == maximised_ && isVisible()) return;
+  if (maximised) {
+    if (maximised_ == false && isVisible()) normal_geometry_ = geometry();
+    const QScreen* shown = screen();
+    if (shown) {
+      const QRect area = shown->availableGeometry();
+      const Rect place = MaximisedGeometry({area.x(), area.y(), area.width(), area.height()});
+      setGeometry(place.left, place.top, place.width, place.height);
+    }
+  } else {
+    setGeometry(normal_geometry_);
+  }
+  maximised_ = maximised;
+  if (maximise_ && restore_) {
+    maximise_->setVisible(!maximised);
+    restore_->setVisible(maximised);
+  }
+}
+
+LRESULT MainWindow::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PROJECT_NOTIFY:
+      if (notifications_ && !closing_) Run([&] { notifications_->OnProjectNotify(wParam, lParam); });
+      return 0;
+    case platform::WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam);
+      if (data == nullptr || data->dwData != kCopyDataOpenProject || data->lpData == nullptr || data->cbData == 0) return 0;
+      const std::string text(static_cast<const char*>(data->lpData), data->cbData - 1);
+      Raise();
+      if (!text.empty()) Run([&] { commands_->OpenProject(platform::ToUtf16(text)); });
+      return 1;
+    }
+    case platform::WM_CLOSE:
+      close();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- Widgets.
+
+void MainWindow::MakeWidgets() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(MakeTitleStrip());
+  layout->addWidget(MakePages(), 1);
+  layout->addWidget(MakeStorylineRow());
+  storyline_panel_ = new QWidget(this);
+  storyline_panel_->setObjectName(QStringLiteral("pnlTimeLine"));
+  storyline_panel_->setFixedHeight(kStorylineHeight);
+  auto* storylineLayout = new QVBoxLayout(storyline_panel_);
+  storylineLayout->setContentsMargins(0, 0, 0, 0);
+  storyline_panel_->installEventFilter(this);
+  layout->addWidget(storyline_panel_);
+  layout->addWidget(MakeStatusStrip());
+  MakeFileMenu();
+  resize(800, 600);
+}
+
+QWidget* MainWindow::MakeTitleStrip() {
+  auto* strip = new TitleStrip(*this, this);
+  page_buttons_ = new QButtonGroup(this);
+  const QStringList names = {QStringLiteral("Browse"), QStringLiteral("Edit"), QStringLiteral("Effect"),
+                             QStringLiteral("Theme"), QStringLiteral("Publish")};
+  for (int page = 0; page < names.size(); ++page) {
+    QToolButton* button = FlatButton(names[page], strip, QSize(70, 62));
+    button->setCheckable(true);
+    button->setObjectName(QStringLiteral("page%1").arg(page));
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; font-weight: bold; border-radius: 6px; }"
+        "QToolButton:checked { background: rgba(255,255,255,60); }"
+        "QToolButton:hover { background: rgba(255,255,255,35); }"));
+    button->move(270 + page * 76, 28);
+    page_buttons_->addButton(button, page);
+  }
+  connect(page_buttons_, &QButtonGroup::idClicked, this, [this](int page) {
+    Run([&] { notifications_->SwitchPage(page); });
+  });
+
+  const QString small = QStringLiteral("QToolButton { color: white; } QToolButton:hover { background: rgba(255,255,255,40); }");
+  QToolButton* file = FlatButton(QStringLiteral("File"), strip, QSize(52, 22));
+  file->setToolTip(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("btnFile"));
+  file->move(24, 62);
+  connect(file, &QToolButton::clicked, this, [this, file] {
+    file_menu_->popup(file->mapToGlobal(QPoint(0, file->height())));
+  });
+  QToolButton* save = FlatButton(QStringLiteral("Save"), strip, QSize(52, 22));
+  save->move(80, 62);
+  connect(save, &QToolButton::clicked, this, [this] { Run([&] { commands_->Save(); }); });
+  QToolButton* support = FlatButton(QStringLiteral("Support"), strip, QSize(64, 22));
+  support->move(136, 62);
+  connect(support, &QToolButton::clicked, this, [this] { links_.Support(); });
+  for (QToolButton* button : {file, save, support}) button->setStyleSheet(small);
+
+  auto* windowButtons = new QWidget(strip);
+  auto* row = new QHBoxLayout(windowButtons);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  QToolButton* minimise = FlatButton(QStringLiteral("\u2013"), windowButtons, QSize(28, 22));
+  QToolButton* maximise = FlatButton(QStringLiteral("\u25a1"), windowButtons, QSize(28, 22));
+  QToolButton* restore = FlatButton(QStringLiteral("\u2750"), windowButtons, QSize(28, 22));
+  QToolButton* closer = FlatButton(QStringLiteral("\u2715"), windowButtons, QSize(28, 22));
+  closer->setObjectName(QStringLiteral("btnClose"));
+  for (QToolButton* button : {minimise, maximise, restore, closer}) {
+    button->setStyleSheet(small);
+    row->addWidget(button);
+  }
+  maximise_ = maximise;
+  restore_ = restore;
+  restore->hide();
+  connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
+  connect(maximise, &QToolButton::clicked, this, [this] { SetMaximised(true); });
+  connect(restore, &QToolButton::clicked, this, [this] { SetMaximised(false); });
+  connect(closer, &QToolButton::clicked, this, &QWidget::close);
+  auto* stripLayout = new QHBoxLayout(strip);
+  stripLayout->setContentsMargins(0, 6, 10, 0);
+  stripLayout->addStretch(1);
+  stripLayout->addWidget(windowButtons, 0, Qt::AlignTop);
+  return strip;
+}
+
+QWidget* MainWindow::MakePage(const QString& tip, QWidget* content, QLabel** tipLabel) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* label = new QLabel(tip, page);
+  label->setFixedHeight(kTipHeight);
+  label->setIndent(10);
+  label->setStyleSheet(QStringLiteral("color: #2a3a66;"));
+  layout->addWidget(label);
+  if (content) layout->addWidget(content, 1);
+  else layout->addStretch(1);
+  if (tipLabel) *tipLabel = label;
+  return page;
+}
+
+QWidget* MainWindow::MakePages() {
+  pages_ = new QStackedWidget(this);
+
+  // Browse: the folder tree and the pictures of the folder chosen.
+  auto* browse = new QSplitter(Qt::Horizontal);
+  folders_ = new QFileSystemModel(this);
+  folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  folders_->setRootPath(QStringLiteral("/"));
+  folder_tree_ = new QTreeView(browse);
+  folder_tree_->setModel(folders_);
+  for (int column = 1; column < folders_->columnCount(); ++column) folder_tree_->hideColumn(column);
+  folder_tree_->header()->hide();
+  folder_tree_->setMinimumWidth(50);
+  folder_tree_->setMaximumWidth(280);
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QModelIndex start = folders_->index(ToQ(StartFolder(FromQ(pictures))));
+  folder_tree_->setCurrentIndex(start);
+  // The model reads folders in the background: the start folder is scrolled to once it is there.
+  connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+    folder_tree_->scrollTo(folder_tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
+  connect(folder_tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { Run([&] { commands_->OnFolderSelected(SelectedFolder()); }); });
+  browse_viewer_ = MakeBrowseViewer(browse, {
+      [this] { Run([&] { commands_->OnBrowseViewerCreated(SelectedFolder()); }); },
+      [this] { Run([&] { commands_->OnBrowseSelectionChanged(); }); },
+      [this] {
+        if (!browse_viewer_->Selected().empty()) Run([&] { commands_->Add(); });
+      }});
+  browse->addWidget(folder_tree_);
+  browse->addWidget(browse_viewer_->Widget());
+  browse->setStretchFactor(1, 1);
+  browse->setSizes({230, 600});
+  pages_->addWidget(MakePage(QStringLiteral("Select your photos, click Add or drag them into the Storyline."), browse));
+
+  // Edit: the edit panel, placed under the tip strip on every resize.
+  edit_page_ = MakePage(QStringLiteral("Click the photo in Storyline for editing."), nullptr);
+  edit_page_->installEventFilter(this);
+  pages_->addWidget(edit_page_);
+
+  // Transition Effect: the effect list and the preview area.
+  auto* effects = new QSplitter(Qt::Horizontal);
+  effect_viewer_ = MakeEffectViewer(effects, {
+      [this] {
+        Run([&] {
+          QVLog(u"Load transition effect.");
+          effect_viewer_->LoadEffects(TransitionLibraryCatalog());
+        });
+      },
+      [this] { Run([&] { commands_->OnEffectSelectionChanged(); }); },
+      {}});
+  effect_viewer_->Widget()->setMinimumWidth(300);
+  effect_viewer_->Widget()->installEventFilter(this);
+  preview_area_ = new QWidget(effects);
+  preview_area_->installEventFilter(this);
+  effects->addWidget(effect_viewer_->Widget());
+  effects->addWidget(preview_area_);
+  pages_->addWidget(MakePage(
+      QStringLiteral("Drag the transition effect icon and drop it between the two neighboring photos in the Storyline."),
+      effects, &effect_tip_));
+
+  // Theme: the theme panel.
+  theme_panel_ = MakeThemePanel(nullptr);
+  pages_->addWidget(MakePage(QStringLiteral("Select a template for your flash slideshow, and customize the "
+                                            "Opening/Ending Movie for your selected template."),
+                             theme_panel_->Widget()));
+
+  // Publish: its buttons and preview come with publishing.
+  pages_->addWidget(MakePage(QStringLiteral("Preview your flash slideshow before the publishing, then choose the "
+                                            "output type as SWF,Online Album,EXE,HTML,or Screen Saver."),
+                             nullptr));
+  return pages_;
+}
+
+QWidget* MainWindow::MakeStorylineRow() {
+  auto* band = new QWidget(this);
+  band->setFixedHeight(kRowHeight);
+  storyline_row_ = new QFrame(band);
+  storyline_row_->setObjectName(QStringLiteral("imgTLBtn"));
+  storyline_row_->setStyleSheet(QStringLiteral("#imgTLBtn { background: #c9ccd8; border-radius: 4px; }"));
+  storyline_row_->setFixedHeight(kRowHeight);
+  auto* row = new QHBoxLayout(storyline_row_);
+  row->setContentsMargins(6, 2, 6, 2);
+  row->setSpacing(6);
+  auto add = [&](Control control, const QString& text, int width, auto command) {
+    QPushButton* button = RowButton(text, storyline_row_, width);
+    button->setObjectName(text);
+    row->addWidget(button);
+    controls_[static_cast<std::size_t>(control)] = button;
+    connect(button, &QPushButton::clicked, this, [this, command] { Run([&] { ((*commands_).*command)(); }); });
+  };
+  add(Control::AddPix, QStringLiteral("Add"), 80, &CommandPresenter::Add);
+  add(Control::AddAPix, QStringLiteral("Add All"), 80, &CommandPresenter::AddAll);
+  add(Control::DelPix, QStringLiteral("Remove"), 80, &CommandPresenter::Remove);
+  add(Control::DelAPix, QStringLiteral("Remove All"), 90, &CommandPresenter::RemoveAll);
+  add(Control::AppSel, QStringLiteral("Apply to Selected"), 120, &CommandPresenter::ApplyToSelected);
+  add(Control::AppAll, QStringLiteral("Apply to All"), 100, &CommandPresenter::ApplyToAll);
+  add(Control::RandomAll, QStringLiteral("Randomize All"), 110, &CommandPresenter::RandomizeAll);
+  controls_[static_cast<std::size_t>(Control::StorylineRowImage)] = storyline_row_;
+  return band;
+}
+
+QWidget* MainWindow::MakeStatusStrip() {
+  auto* strip = new QWidget(this);
+  strip->setFixedHeight(kStatusHeight);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(14, 4, 14, 8);
+  file_name_ = new QLabel(strip);
+  file_name_->setFixedWidth(kFileNameWidth);
+  totals_ = new QLabel(strip);
+  totals_->setMinimumWidth(kTotalsWidth);
+  progress_ = new QProgressBar(strip);
+  progress_->setRange(0, 100);
+  progress_->setMaximumWidth(200);
+  row->addWidget(file_name_);
+  row->addWidget(totals_);
+  row->addStretch(1);
+  row->addWidget(progress_);
+  return strip;
+}
+
+void MainWindow::MakeFileMenu() {
+  file_menu_ = new QMenu(this);
+  file_menu_style_ = std::make_unique<FileMenuStyle>();
+  file_menu_->setStyle(file_menu_style_.get());
+  const FileMenuActions actions = FillFileMenu(*file_menu_);
+  connect(actions.new_project, &QAction::triggered, this, [this] { Run([&] { commands_->New(); }); });
+  connect(actions.open, &QAction::triggered, this, [this] { Run([&] { commands_->Open(); }); });
+  connect(actions.save, &QAction::triggered, this, [this] { Run([&] { commands_->Save(); }); });
+  connect(actions.save_as, &QAction::triggered, this, [this] { Run([&] { commands_->SaveAs(); }); });
+  connect(actions.manage_albums, &QAction::triggered, this, [this] { links_.ManageAlbums(); });
+  connect(actions.help, &QAction::triggered, this, [this] { links_.Help(); });
+  connect(actions.about, &QAction::triggered, this, [this] { ShowAboutBox(this, [this] { links_.ProductSite(); }); });
+  connect(actions.survey, &QAction::triggered, this, [this] { links_.Survey(); });
+  connect(actions.exit, &QAction::triggered, this, &QWidget::close);
+}
+
+std::u16string MainWindow::SelectedFolder() const {
+  if (!folder_tree_ || !folders_) return {};
+  return FromQ(folders_->filePath(folder_tree_->currentIndex()));
+}
+
+void MainWindow::Sync() {
+  // The preview players and the publishing buttons come with publishing: hidden until then.
+  static constexpr Control kLaterButtons[] = {Control::EftPub,     Control::EftPlay, Control::EftStop,
+                                              Control::PreviewPub, Control::PreviewPlay, Control::PreviewStop,
+                                              Control::PubSwf,     Control::PubUpload, Control::PubExe,
+                                              Control::PubHtml,    Control::PubSaver};
+  for (std::size_t index = 0; index < kControlCount; ++index) {
+    QWidget* control = controls_[index];
+    if (control == nullptr) continue;
+    const Control which = static_cast<Control>(index);
+    const bool later = std::find(std::begin(kLaterButtons), std::end(kLaterButtons), which) != std::end(kLaterButtons);
+    control->setEnabled(state_.controls[index].enabled);
+    control->setVisible(!later && state_.controls[index].visible);
+  }
+  storyline_row_->move(state_.storyline_row_left, 0);
+  storyline_row_->adjustSize();
+  storyline_row_->setVisible(state_[Control::StorylineRowImage].visible);
+  file_name_->setText(ToQ(state_.file_name));
+  totals_->setText(ToQ(state_.totals));
+  progress_->setTextVisible(state_.percent_shown);
+  progress_->setValue(state_.percent);
+  pages_->setCurrentIndex(state_.page);
+  pages_->setEnabled(state_.pages_enabled);
+  if (QAbstractButton* pressed = page_buttons_->button(state_.page)) pressed->setChecked(true);
+}
+
+// ---- Events.
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  setMask(RoundedWindowRegion(size()));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (commands_ && !commands_->Close()) {
+    Sync();
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    links_.Help();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == edit_page_ && type == QEvent::Resize) {
+    if (QWidget* panel = platform::WidgetOfWindow(edit_panel_))
+      panel->setGeometry(0, kTipHeight, edit_page_->width(), edit_page_->height() - kTipHeight);
+  }
+  if (type == QEvent::Enter || type == QEvent::Leave) {
+    std::optional<TipArea> area;
+    if (effect_viewer_ && watched == effect_viewer_->Widget()) area = TipArea::EffectList;
+    if (watched == preview_area_) area = TipArea::PreviewArea;
+    if (watched == storyline_panel_) area = TipArea::Storyline;
+    if (area) {
+      if (type == QEvent::Enter) tips_.Enter(*area, state_.page);
+      else tips_.Leave(*area, state_.page);
+      if (effect_tip_) effect_tip_->setText(ToQ(tips_.Text()));
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- The presenters' interfaces.
+
+BoxAnswer MainWindow::Show(std::u16string_view text, std::u16string_view caption, BoxIcon icon, BoxButtons buttons) {
+  QMessageBox box(this);
+  box.setText(ToQ(text));
+  box.setWindowTitle(ToQ(caption));
+  switch (icon) {
+    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::None: break;
+  }
+  switch (buttons) {
+    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return BoxAnswer::Yes;
+    case QMessageBox::No: return BoxAnswer::No;
+    case QMessageBox::Ok: return BoxAnswer::Ok;
+    default: return BoxAnswer::Cancel;
+  }
+}
+
+std::optional<std::u16string> MainWindow::OpenFile(std::u16string_view filter) {
+  QFileDialog dialog(this);
+  dialog.setNameFilter(NameFilters(filter));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQ(dialog.selectedFiles().front());
+}
+
+std::optional<std::u16string> MainWindow::SaveFile(std::u16string_view filter, std::u16string_view defaultExtension) {
+  QFileDialog dialog(this);
+  dialog.setNameFilter(NameFilters(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(ToQ(defaultExtension));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQ(dialog.selectedFiles().front());
+}
+
+std::int32_t MainWindow::Command(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  return static_cast<std::int32_t>(SendTimelineCommand(timeline_, code, wParam, lParam));
+}
+
+void MainWindow::Redraw() { UpdateTimeline(timeline_); }
+
+void MainWindow::EditSetElement(BaseElement* element) {
+  // The panel fits the photo to its view: the Edit page is shown first, so the view has its size.
+  pages_->setCurrentIndex(state_.page);
+  TESetElement(element);
+}
+void MainWindow::EditDeleteElement(BaseElement* element) { TEDelElement(element); }
+void MainWindow::EditClear() { TEClear(); }
+void MainWindow::ThemeSetActive(bool active) { theme_panel_->SetActive(active); }
+void MainWindow::ThemeLoadProject(bool isNew) { theme_panel_->LoadProject(isNew); }
+
+const tagPhoto* MainWindow::SelectedEffect() const { return effect_viewer_->SelectedEffect(); }
+
+bool MainWindow::OpenWebPage(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return false;
+  return QDesktopServices::openUrl(url);
+}
+
+bool MainWindow::OpenLocalFile(const std::filesystem::path& file) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+}  // namespace tvr
