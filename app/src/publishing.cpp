@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "projara/projara.h"
+#include "unregistered.h"
 
 namespace tvr {
 namespace {
@@ -138,6 +139,11 @@ bool IsPlainFileName(std::u16string_view name) {
 
 std::string AlbumParameterText(std::int32_t width, std::int32_t height, const fs::path& movie,
                                const fs::path& thumbnail) {
+  for (const fs::path* path : {&movie, &thumbnail}) {
+    if (path->string().find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      throw std::invalid_argument("a path with a line break cannot go into the album's parameter file");
+    }
+  }
   return "W=" + std::to_string(width) + "\r\nH=" + std::to_string(height) + "\r\nP=" + movie.string() + "\r\nM=" +
          thumbnail.string() + "\r\n";
 }
@@ -422,18 +428,6 @@ std::u16string Trimmed(std::u16string_view text) {
   return std::u16string(text.substr(first, text.find_last_not_of(u' ') - first + 1));
 }
 
-// Unregisters the main window from the project's notifications while it lives.
-class Unregistered {
- public:
-  Unregistered(ProjectFile* file, HWND window) : file_(file), window_(window) { PFUnregistNotifyHwnd(file_, window_); }
-  ~Unregistered() { PFRegistNotifyHwnd(file_, window_); }
-  Unregistered(const Unregistered&) = delete;
-  Unregistered& operator=(const Unregistered&) = delete;
-
- private:
-  ProjectFile* file_;
-  HWND window_;
-};
 
 }  // namespace
 

@@ -69,6 +69,7 @@ struct AlbumAccount {
 };
 
 // The parameter file of the album program: four lines ending CR LF, no byte-order mark, UTF-8.
+// Throws std::invalid_argument for a path holding CR, LF or NUL, which would forge lines.
 std::string AlbumParameterText(std::int32_t width, std::int32_t height, const std::filesystem::path& movie,
                                const std::filesystem::path& thumbnail);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -115,8 +116,10 @@ class PublishingTest : public testing::Test {
     ::setenv("TMPDIR", (tmp_ / "tmp").c_str(), 1);
     fs::create_directories(tmp_ / "tmp");
     ::unsetenv("XDG_RUNTIME_DIR");
+    // A home and per-user folder of the test's own: installed savers start from none.
     ::setenv("HOME", (tmp_ / "home").c_str(), 1);
     fs::create_directories(tmp_ / "home");
+    ::setenv("TAVRINO_HOME", (tmp_ / "data").c_str(), 1);
     // A main window that counts the project's notifications.
     main_window_ = platform::CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
       if (message == WM_PROJECT_NOTIFY) ++notifications_;
@@ -225,6 +228,14 @@ TEST(StemTest, NamesAreNewAndOfTheForm) {
   EXPECT_TRUE(fs::exists(second.stem.string() + ".jpg"));
 }
 
+TEST(AlbumParameterTest, LinesAreExactAndCannotBeForged) {
+  EXPECT_EQ(AlbumParameterText(320, 240, "/m/a b.swf", "/t/~~1.jpg"), "W=320\r\nH=240\r\nP=/m/a b.swf\r\nM=/t/~~1.jpg\r\n");
+  EXPECT_THROW(AlbumParameterText(320, 240, "/m/a\r\nW=1.swf", "/t/x.jpg"), std::invalid_argument);
+  EXPECT_THROW(AlbumParameterText(320, 240, "/m/a\nb.swf", "/t/x.jpg"), std::invalid_argument);
+  EXPECT_EQ(AlbumProgramArguments({"h", "u", "secret"}, "/t/p.tmp"),
+            (std::vector<std::string>{"-H", "h", "-U", "u", "-P", "-", "-F", "/t/p.tmp"}));
+}
+
 TEST_F(PublishingTest, TargetDialogAsksBeforeReplacing) {
   const fs::path existing = tmp_ / "100%d.swf";
   testing_support::WriteString(existing, "old");
@@ -277,6 +288,16 @@ TEST_F(PublishingTest, PublishedFilesAreWrittenAndShown) {
     EXPECT_EQ(dialogs_.shown, std::vector<fs::path>{target});
   }
   EXPECT_EQ(RunCommand("swfparser " + testing_support::ShellQuote((tmp_ / "show.swf").string()) + " >/dev/null"), 0);
+  // The EXE ends with the movie as its last block: the SWF, its size plus 4, "TVRF".
+  const auto swf = testing_support::ReadBytes(tmp_ / "show.swf");
+  const auto exe = testing_support::ReadBytes(tmp_ / "show.exe");
+  ASSERT_GT(exe.size(), swf.size() + 8);
+  EXPECT_EQ(std::string(exe.end() - 4, exe.end()), "TVRF");
+  const std::uint32_t block = exe[exe.size() - 8] | exe[exe.size() - 7] << 8 | exe[exe.size() - 6] << 16 |
+                              static_cast<std::uint32_t>(exe[exe.size() - 5]) << 24;
+  EXPECT_EQ(block, swf.size() + 4);
+  EXPECT_TRUE(std::equal(swf.begin(), swf.end(), exe.end() - 8 - static_cast<std::ptrdiff_t>(swf.size())));
+  EXPECT_NE(ReadString(tmp_ / "show.html").find("show.swf"), std::string::npos);
   EXPECT_EQ(notifications_, 0);
 }
 
@@ -294,6 +315,16 @@ TEST_F(PublishingTest, CancelDuringPreprocessingStopsWithoutAFile) {
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(dialogs_.errors.empty());
   EXPECT_EQ(dialogs_.BoxTexts(), std::vector<std::u16string>{u"Quit the publish now?"});
+
+  // The program closing while a job runs: stopped and waited for, no dialog.
+  dialogs_.boxes.clear();
+  dialogs_.after = [](PublishingPresenter& dialog, UINT message, WPARAM) {
+    if (message == WM_START_PUBLISH) dialog.Abort();
+  };
+  EXPECT_FALSE(Commands().PublishToFile(kPublishSwf, u"SWF"));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
 TEST_F(PublishingTest, FailedJobShowsItsLogAndKeepsTheProject) {
@@ -376,6 +407,11 @@ TEST_F(PublishingTest, AlbumHandOver) {
                        &identified),
             0);
   EXPECT_EQ(identified, "JPEG 220x100 None");
+
+  // Without an account the hand-over fails with the error dialog; the dialog still ends.
+  dialogs_.account.reset();
+  EXPECT_FALSE(Commands().PublishToFile(kPublishAlbum, u"Online Album"));
+  EXPECT_EQ(dialogs_.errors.size(), 1u);
 }
 
 TEST_F(PublishingTest, ScreenSaverKinds) {
