@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "job_test_support.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "polylingo/polylingo.h"
 #include "projara/projara.h"
@@ -226,6 +227,14 @@ TEST(StemTest, NamesAreNewAndOfTheForm) {
   const StemFiles second = CreateStemFiles(dir.Path(), {".tmp", ".jpg"}, random);
   EXPECT_NE(first.stem, second.stem);
   EXPECT_TRUE(fs::exists(second.stem.string() + ".jpg"));
+}
+
+TEST(DetachedProgramTest, AProgramThatReadsNothingCannotHurtTheCaller) {
+  // More input than a socket holds, to a program that ends without reading it: no SIGPIPE, no hang.
+  EXPECT_TRUE(testing_support::FinishesWithin(std::chrono::seconds(20), [] {
+    platform::StartDetachedProgram("/bin/true", {}, std::string(4 << 20, 'x'));
+  }));
+  EXPECT_THROW(platform::StartDetachedProgram("/nonexistent/galvent", {}, "pw\n"), std::system_error);
 }
 
 TEST(AlbumParameterTest, LinesAreExactAndCannotBeForged) {
