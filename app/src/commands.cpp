@@ -8,6 +8,7 @@
 #include "polylingo/polylingo.h"
 #include "projara/projara.h"
 #include "tessivo/tessivo.h"
+#include "unregistered.h"
 
 namespace tvr {
 namespace {
@@ -29,19 +30,6 @@ std::u16string FileNamePart(std::u16string_view path) {
   const std::size_t slash = path.find_last_of(u'/');
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
-
-// Unregisters the window from the project's notifications for a scope.
-class Unregistered {
- public:
-  Unregistered(ProjectFile* file, HWND window) : file_(file), window_(window) { PFUnregistNotifyHwnd(file_, window_); }
-  ~Unregistered() { PFRegistNotifyHwnd(file_, window_); }
-  Unregistered(const Unregistered&) = delete;
-  Unregistered& operator=(const Unregistered&) = delete;
-
- private:
-  ProjectFile* file_;
-  HWND window_;
-};
 
 }  // namespace
 

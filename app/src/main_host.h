@@ -16,7 +16,7 @@ class BaseElement;
 namespace tvr {
 
 enum class BoxIcon { None, Information, Question, Error };
-enum class BoxButtons { Ok, YesNo, YesNoCancel };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Yes, No, Cancel };
 
 class MessageBoxes {

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -16,8 +18,10 @@ extern char** environ;
 
 namespace platform {
 
-pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& extraEnvironment) {
+namespace {
+
+pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& extraEnvironment, const posix_spawn_file_actions_t* actions) {
   std::vector<char*> argv;
   std::string first = program.string();
   argv.push_back(first.data());
@@ -40,9 +44,48 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
   envp.push_back(nullptr);
 
   pid_t child = -1;
-  const int error = ::posix_spawn(&child, first.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  const int error = ::posix_spawn(&child, first.c_str(), actions, nullptr, argv.data(), envp.data());
   if (error != 0) throw std::system_error(error, std::generic_category(), "cannot start " + first);
   return child;
+}
+
+}  // namespace
+
+pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& extraEnvironment) {
+  return Spawn(program, arguments, extraEnvironment, nullptr);
+}
+
+void StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          std::string_view input) {
+  // A socket rather than a pipe: sending with MSG_NOSIGNAL cannot raise SIGPIPE in this process
+  // when the program has already ended.
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot make the input of " + program.string());
+  }
+  UniqueFd ours(ends[0]);
+  UniqueFd theirs(ends[1]);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, theirs.Get(), STDIN_FILENO);
+  pid_t child = -1;
+  try {
+    child = Spawn(program, arguments, {}, &actions);
+  } catch (...) {
+    ::posix_spawn_file_actions_destroy(&actions);
+    throw;
+  }
+  ::posix_spawn_file_actions_destroy(&actions);
+  theirs.Reset();
+  for (std::size_t sent = 0; sent < input.size();) {
+    const ssize_t n = ::send(ours.Get(), input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the program has gone; it reads what it reads
+    sent += static_cast<std::size_t>(n);
+  }
+  ours.Reset();
+  std::thread([child] { WaitForChild(child); }).detach();
 }
 
 int WaitForChild(pid_t child) {

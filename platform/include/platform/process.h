@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,13 @@ namespace platform {
 // when it cannot be started (a missing or non-executable program included).
 pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& extraEnvironment = {});
+
+// Starts program as StartProgram does, with input handed to its standard input (a socket closed
+// after input, so the program then reads end of file), and does not wait for it: a background
+// thread collects its exit status, so no zombie stays. The input must be small (a few KiB): it is
+// written at once, before the program runs. Throws std::system_error when it cannot be started.
+void StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          std::string_view input);
 
 // Waits for a child started by StartProgram; returns its exit status, or -1 when it was killed by
 // a signal or is no child of ours.
