@@ -32,6 +32,7 @@
 #include "frame_drag.h"
 #include "frame_geometry.h"
 #include "ostrana/ostrana.h"
+#include "panel_focus.h"
 #include "pavenna/pavenna.h"
 #include "platform/qt/widget_window.h"
 #include "platform/text.h"
@@ -180,6 +181,9 @@ MainWindow::MainWindow(LinkPages pages)
     storyline_panel_->layout()->addWidget(storyline);
     storyline->installEventFilter(this);
   }
+  auto* panels = new PanelFocusFilter([this] { return timeline_ ? GetTimelineHwnd(timeline_) : nullptr; }, this);
+  panels->Watch(edit_page_);
+  panels->Watch(theme_panel_->Widget());
   SendTimelineCommand(timeline_, TLC_INITIALIZE, 0, 0);
   SetTimelineQueryHandle(AnswerStorylineQuery, 0);
   QVLog(u"Create project file.");
