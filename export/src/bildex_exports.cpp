@@ -2,12 +2,15 @@
 
 #include "bildex/bildex.h"
 #include "bildex_thread.h"
+#include "final_movie.h"
 
 extern "C" {
 
 TBildexThread* ExportPrjDataToFlash(ProjectData* project, HWND window, TExportOptions options) {
   try {
-    return bildex::StartExport(project, window, options, {}).release();
+    bildex::TJobParts parts;
+    parts.finalMovie = bildex::MakeFinalMovieStep();
+    return bildex::StartExport(project, window, options, std::move(parts)).release();
   } catch (const std::exception&) {
     platform::PostMessage(window, WM_EXPORT_NOTIFY, EXPORT_ERROR, EXPORT_ERR_OTHER);
     return nullptr;

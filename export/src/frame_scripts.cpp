@@ -38,3 +38,30 @@ void SetSoundVolume(swf::TFlashActionScript& script, std::int64_t volume) {
 }
 
 }  // namespace bildex
+
+namespace bildex {
+
+void PushGlobalMember(swf::TFlashActionScript& script, const std::string& name) {
+  script.Push({std::string("_global")});
+  script.GetVariable();
+  script.Push({name});
+  script.GetMember();
+}
+
+void CallAndDrop(swf::TFlashActionScript& script, std::initializer_list<swf::TPushVariant> argumentsLastFirst,
+                 const std::function<void()>& pushObject, const std::string& method) {
+  for (const swf::TPushVariant& argument : argumentsLastFirst) script.PushValue(argument);
+  script.Push({static_cast<std::int64_t>(argumentsLastFirst.size())});
+  pushObject();
+  script.Push({method});
+  script.CallMethod();
+  script.Pop();
+}
+
+void SetClipVariable(swf::TFlashActionScript& script, const std::string& path, const std::string& name,
+                     const swf::TPushVariant& value) {
+  script.SetTarget(path);
+  SetVariable(script, name, value);
+}
+
+}  // namespace bildex

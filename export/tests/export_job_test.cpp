@@ -179,9 +179,12 @@ TEST_F(ExportJobTest, ARefusedCopyIsDestroyedOnce) {
   EXPECT_TRUE(LogHas(u"FE_LPRJDATAERR"));
 }
 
-TEST_F(ExportJobTest, TheFlatInterfaceEndsWithoutAFinalMovieYet) {
+TEST_F(ExportJobTest, TheFlatInterfaceWritesTheMovie) {
   TestShow show;
   show.AddPhoto(SolidPhoto("red"), 0, 4);
+  const fs::path output = tmp_.Path() / "out";
+  PDSetExportPath(show.Project(), platform::ToUtf16(output.string()).c_str());
+  PDSetExportFileTitleName(show.Project(), u"flat");
   MessageRecorder recorder;
   TBildexThread* job = ExportPrjDataToFlash(show.Project(), recorder.Window(), TExportOptions{});
   ASSERT_NE(job, nullptr);
@@ -191,9 +194,9 @@ TEST_F(ExportJobTest, TheFlatInterfaceEndsWithoutAFinalMovieYet) {
   platform::ProcessPendingMessages();
   const std::vector<Message>& messages = recorder.messages;
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), ExportError(EXPORT_ERR_OTHER)) << Describe(messages);
+  EXPECT_EQ(messages.back(), kFinished) << Describe(messages);
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(), IsTerminal), 1);
-  EXPECT_TRUE(LogHas(u"FE_NOFINALMOVIE"));
+  EXPECT_TRUE(fs::is_regular_file(output / "flat.swf"));
   // Null handles do nothing.
   StopExport(nullptr);
   DestroyExportThread(nullptr);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "player_pictures.h"
+#include "theme_movies.h"
 #include "transition_pictures.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +14,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (res_maker::WriteTransitionPictures(argv[1])) return 0;
+    if (res_maker::WriteTransitionPictures(argv[1]) && res_maker::WritePlayerPictures(argv[1]) &&
+        res_maker::WriteThemes(argv[1])) {
+      return 0;
+    }
     std::fprintf(stderr, "res_maker: cannot write into %s\n", argv[1]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "res_maker: %s\n", error.what());
