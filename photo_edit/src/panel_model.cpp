@@ -1,5 +1,7 @@
 #include "panel_model.h"
 
+#include "narration_files.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -659,23 +661,7 @@ void EditPanelModel::PlayNarration() {
   if (!element_ || !player_) return;
   AudioItem narration{};
   if (!IEGetDubbing(element_, &narration)) return;
-  fs::path source;
-  try {
-    if (narration.data && narration.data_size > 0) {
-      const fs::path folder = platform::PrivateTempDir() / "TVRTmp";
-      fs::create_directories(folder);
-      source = folder / "~TVRtemp.mp3";
-      platform::SaveFile file(source, platform::SaveFile::Sync::No);
-      if (!file.Write(std::as_bytes(std::span(narration.data, static_cast<std::size_t>(narration.data_size)))) ||
-          !file.Commit()) {
-        source.clear();
-      }
-    } else {
-      source = PathOf(narration.filename);
-    }
-  } catch (const std::exception&) {
-    source.clear();
-  }
+  const fs::path source = NarrationPlaybackFile(narration);
   if (source.empty() || !player_->Open(source)) {
     dialogs_.Show(u"Error writing to the disk, failed to display the audio.", kAudioCaption, PanelDialogs::Icon::kError);
     return;
