@@ -118,16 +118,9 @@ void DubbingModel::SetButtonState(int state) {
 }
 
 void DubbingModel::UpdateNavButtons() {
-  DubbingState& s = state_;
-  s.first = s.previous = s.next = s.last = false;
-  ProjectData* data = project_ ? PFGetProjectData(project_) : nullptr;
-  if (!data || !element_) return;
-  std::int32_t layer = 0;
-  const std::int32_t index = PDGetElementIndex(data, element_, &layer);
-  const std::int32_t count = PDGetElementCount(data, 0);
-  if (index < 0 || layer != 0) return;
-  s.first = s.previous = index > 0;
-  s.next = s.last = index < count - 1;
+  const NavButtons buttons = NavigationFor(project_, element_);
+  state_.first = buttons.first, state_.previous = buttons.previous;
+  state_.next = buttons.next, state_.last = buttons.last;
 }
 
 void DubbingModel::UpdatePlayButton() {
@@ -144,16 +137,7 @@ void DubbingModel::ShowDuration() {
 }
 
 void DubbingModel::LoadPhoto() {
-  ProjectData* data = project_ ? PFGetProjectData(project_) : nullptr;
-  state_.slide.clear();
-  if (data && element_) {
-    std::int32_t layer = 0;
-    const std::int32_t index = PDGetElementIndex(data, element_, &layer);
-    if (index >= 0 && layer == 0) {
-      state_.slide = u"Slide " + platform::ToUtf16(std::to_string(index + 1)) + u" of " +
-                     platform::ToUtf16(std::to_string(PDGetElementCount(data, 0)));
-    }
-  }
+  state_.slide = SlideLabel(project_, element_);
   // The widget shows the picture, or an empty one when it cannot be loaded, so the photo is
   // always passed and its narration within reach.
   if (photoChanged_) photoChanged_(element_);
@@ -443,21 +427,9 @@ void DubbingModel::CancelConversion(const char16_t* why) {
 // ---- Moving and closing.
 
 void DubbingModel::CarryOut(Move move) {
-  ProjectData* data = project_ ? PFGetProjectData(project_) : nullptr;
-  if (!data || !element_) return;
-  std::int32_t layer = 0;
-  const std::int32_t index = PDGetElementIndex(data, element_, &layer);
-  const std::int32_t count = PDGetElementCount(data, 0);
-  if (index < 0 || layer != 0 || count <= 0) return;
-  std::int32_t target = index;
-  switch (move) {
-    case Move::kFirst: target = 0; break;
-    case Move::kPrevious: target = index > 0 ? index - 1 : index; break;
-    case Move::kNext: target = index < count - 1 ? index + 1 : index; break;
-    case Move::kLast: target = count - 1; break;
-    case Move::kNone: break;
-  }
-  if (BaseElement* next = PDGetElement(data, 0, target)) element_ = next;
+  BaseElement* target = MoveTarget(project_, element_, move);
+  if (!target) return;
+  element_ = target;
   LoadPhoto();
   ShowDuration();
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "panel_model.h"
+#include "photo_navigation.h"
 #include "platform/window.h"
 
 class BaseElement;
@@ -56,8 +57,6 @@ struct DubbingState {
   std::u16string length = u"00:00:00";
   std::u16string slide;
 };
-
-enum class Move : int { kNone = 0, kFirst = 1, kPrevious = 2, kNext = 3, kLast = 4 };
 
 class DubbingModel {
  public:
