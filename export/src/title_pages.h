@@ -33,4 +33,8 @@ void CopyPage(const std::filesystem::path& page, const std::filesystem::path& ou
 bool BuildPreludePage(TFlash& job);
 bool BuildEndTitlePage(TFlash& job);
 
+// Where the caption preview puts a caption of tw x th pixels in width x height: centred, each half
+// cut toward zero.
+std::pair<int, int> FunnyTextOrigin(int width, int height, int tw, int th);
+
 }  // namespace bildex

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "bildex/bildex.h"
 #include "final_movie.h"
+#include "platform/text.h"
 #include "platform/files.h"
 #include "swf/flash_font.h"
 #include "swf/flash_movie.h"
@@ -148,6 +150,33 @@ TEST(TitlePages, ThePageIsCopiedWithItsOwnFrameAndOnlyItsTextsFilled) {
   bildex::CopyPage(page, output, {});
   EXPECT_EQ(ReadString(output), ReadString(page));
   EXPECT_THROW(bildex::CopyPage(folder.Path() / "missing.swf", output, {}), std::exception);
+}
+
+TEST(Previews, TheCaptionIsCentredAndThePagesCopied) {
+  // 1000 x 300 twips are 50 x 15 pixels: (135, 112) in 320 x 240, 112.5 cut.
+  EXPECT_EQ(bildex::FunnyTextOrigin(320, 240, 50, 15), (std::pair<int, int>{135, 112}));
+  testing_support::TempDir folder;
+  const fs::path out = folder.Path() / "caption.swf";
+  tagFTxtEffect effect{};
+  std::u16string name = u"Fade";
+  std::copy(name.begin(), name.end(), effect.EffectName);
+  effect.Text = u"Hello";
+  effect.FontSize = 24;
+  effect.FrameCount = 15;
+  effect.Number = 1;
+  ASSERT_TRUE(PreviewFunnyText(platform::ToUtf16(out.string()).c_str(), 320, 240, effect));
+  swf::TSWFStreamReader reader(out);
+  EXPECT_TRUE(reader.IsValid());
+  EXPECT_GE(reader.FrameCount, 2);
+
+  const fs::path page = WritePage(folder.Path() / "page.swf");
+  PreludeData prelude{};
+  std::u16string title = u"Summer";
+  std::copy(title.begin(), title.end(), prelude.title.text);
+  const fs::path copy = folder.Path() / "copy.swf";
+  EXPECT_TRUE(PreviewPreludePage(platform::ToUtf16(page.string()).c_str(), platform::ToUtf16(copy.string()).c_str(), prelude));
+  EXPECT_NE(ReadString(copy).find("Summer"), std::string::npos);
+  EXPECT_FALSE(PreviewEndTitlePage(u"/no/such/page.swf", platform::ToUtf16(copy.string()).c_str(), EndTitleData{}));
 }
 
 }  // namespace

@@ -138,10 +138,11 @@ TEST_F(PublishedOutputTest, TheExeCarriesTheProjectorAndTheMovieAndRunsAlone) {
   // A damaged trailer: a message and a failing exit, without a display.
   std::string damaged = exe;
   damaged[damaged.size() - 1] = 'X';
-  testing_support::WriteString(copy, damaged);
-  fs::permissions(copy, fs::perms::owner_all);
+  const fs::path broken = alone.Path() / "damaged.exe";  // the player may still be ending
+  testing_support::WriteString(broken, damaged);
+  fs::permissions(broken, fs::perms::owner_all);
   std::string message;
-  const int status = RunCommand(ShellQuote(copy.string()) + " 2>&1", &message);
+  const int status = RunCommand(ShellQuote(broken.string()) + " 2>&1", &message);
   EXPECT_NE(status, 0);
   EXPECT_NE(message.find("trailer"), std::string::npos) << message;
 }

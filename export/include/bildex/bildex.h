@@ -9,6 +9,8 @@
 // for the previous one. No function throws.
 
 #include "common/export_messages.h"
+#include "common/project_records.h"
+#include "common/text_effect_records.h"
 #include "platform/window.h"
 
 class ProjectData;
@@ -28,5 +30,16 @@ void StopExport(TBildexThread* job);
 // Waits until the job has ended, then frees the handle. Call it once, after the terminal
 // message. A null handle does nothing.
 void DestroyExportThread(TBildexThread* job);
+
+// Copies the theme page pageFile into outFile with the opening page's texts of data filled in
+// (title, motive with its line breaks as CR, director). False when the page cannot be read or the
+// copy cannot be written; nothing is logged.
+bool PreviewPreludePage(const char16_t* pageFile, const char16_t* outFile, PreludeData data);
+// The same for a closing page and its starring text.
+bool PreviewEndTitlePage(const char16_t* pageFile, const char16_t* outFile, EndTitleData data);
+// Writes a movie of width x height pixels at 15 fps playing the caption effect of effect (its
+// EffectName, text, font and colour) centred on the frame, then starting again. False on any
+// failure. Fonts are built on one thread at a time: do not call it while an export job builds.
+bool PreviewFunnyText(const char16_t* outFile, std::int32_t width, std::int32_t height, tagFTxtEffect effect);
 
 }  // extern "C"
