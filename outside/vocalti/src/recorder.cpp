@@ -16,9 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/folders.h"
-#include "platform/settings_file.h"
 #include "platform/text.h"
+#include "sources.h"
 #include "vocalti/vocalti.h"
 
 namespace vocalti {
@@ -38,15 +37,6 @@ struct SoundFileDeleter {
   void operator()(SNDFILE* file) const noexcept { sf_close(file); }
 };
 using SoundFile = std::unique_ptr<SNDFILE, SoundFileDeleter>;
-
-// The source chosen in the recorder's settings; empty for the server's default.
-std::string ChosenSource() {
-  try {
-    return platform::SettingsFile::Load(platform::SettingsDir() / "recorder").Get("Source");
-  } catch (const std::exception&) {
-    return {};
-  }
-}
 
 Connection ConnectSource(const std::string& source) {
   pa_sample_spec samples{};

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,7 +18,13 @@
 #include "platform/text.h"
 #include "pulse_server.h"
 #include "test_support.h"
+#include "sources.h"
 #include "vocalti/vocalti.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 
 namespace {
 
@@ -150,6 +157,36 @@ TEST_F(RecorderTest, AFullDiskStopsTheRecordingAndKeepsWhatCameBefore) {
   EXPECT_GT(seconds, 0.4);
   EXPECT_LE(seconds, 0.5);
   EXPECT_NEAR(RoughFrequency(wav), 440.0, 10.0);
+}
+
+TEST_F(RecorderTest, TheSettingsWindowChoosesAnInputLaterRecordingsUse) {
+  auto server = ToneServer();
+  ASSERT_TRUE(server->Ready()) << server->Why();
+  ASSERT_TRUE(vocalti::ChooseSource(""));
+  std::vector<std::string> names;
+  for (const vocalti::Source& source : vocalti::ListSources()) names.push_back(source.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), PulseServer::kMonitor), names.end());
+
+  int argc = 1;
+  char name[] = "vocalti_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  // Picks the monitor in the window once it shows, then presses OK.
+  bool picked = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* inputs = dialog->findChild<QComboBox*>("Inputs");
+    const int index = inputs ? inputs->findData(QString(PulseServer::kMonitor)) : -1;
+    picked = index > 0;
+    if (picked) inputs->setCurrentIndex(index);
+    dialog->accept();
+  });
+  poll.start(50);
+  EXPECT_EQ(RecShowSettings(), REC_OK);
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(vocalti::ChosenSource(), PulseServer::kMonitor);
 }
 
 }  // namespace

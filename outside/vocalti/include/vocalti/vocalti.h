@@ -41,5 +41,8 @@ std::int32_t RecResume();
 // Ends the recording and closes the file. REC_OK when the file holds the whole recording;
 // REC_DISK_FULL when the disk filled (the file is whole up to there); REC_BROKEN otherwise.
 std::int32_t RecStop();
+// Shows the recorder's settings window (the input to record from; needs a running Qt
+// application). REC_OK when the user kept a choice, which later recordings use.
+std::int32_t RecShowSettings();
 
 }  // extern "C"
