@@ -9,6 +9,10 @@ add_compile_options(
   $<$<CONFIG:RelWithDebInfo>:-g1>
 )
 
+# Debug information of line tables and function names (-g1): enough for backtraces and sanitizer
+# reports, and quicker to build than full debug information.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+
 if(TAVRINO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
