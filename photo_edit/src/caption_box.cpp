@@ -11,12 +11,16 @@ bool CaptionBox::AddText(std::u16string text) {
   info.x = kWidth / 2;
   info.y = kHeight / 2;
   texts_.push_back(std::move(info));
+  showFontName_ = u"Arial";
+  showColour_ = 0;
   return true;
 }
 
 bool CaptionBox::SelectText(int index) {
   if (index < 0 || index >= Count()) return false;
   selected_ = index;
+  showFontName_ = texts_[static_cast<std::size_t>(index)].fontName;
+  showColour_ = texts_[static_cast<std::size_t>(index)].colour;
   return true;
 }
 

@@ -40,6 +40,11 @@ class CaptionBox {
   void SetTextVisible(int index, bool visible);
   void Clear();
 
+  // The font and colour the box shows for its selected text (its ShowFontName and ShowFontColor):
+  // Arial in red until a text is added or selected; they stay when the texts are cleared.
+  const std::u16string& ShowFontName() const { return showFontName_; }
+  std::uint32_t ShowFontColour() const { return showColour_; }
+
   int Count() const { return static_cast<int>(texts_.size()); }
   int Selected() const { return selected_; }
   const std::vector<FontInfo>& Texts() const { return texts_; }
@@ -48,7 +53,11 @@ class CaptionBox {
   // Changes the selected text's fields; without one, nothing.
   template <typename Change>
   void ChangeSelected(Change change) {
-    if (FontInfo* text = SelectedMutable()) change(*text);
+    if (FontInfo* text = SelectedMutable()) {
+      change(*text);
+      showFontName_ = text->fontName;
+      showColour_ = text->colour;
+    }
   }
 
   // Dragging the selected (visible) text: where it went, as (index, x, y), on each move.
@@ -67,6 +76,8 @@ class CaptionBox {
   int selected_ = 0;
   bool dragging_ = false;
   int lastX_ = 0, lastY_ = 0;
+  std::u16string showFontName_ = u"Arial";
+  std::uint32_t showColour_ = 0x0000E1;  // RGB(225, 0, 0)
 };
 
 }  // namespace pavenna

@@ -1,12 +1,12 @@
 #include "panel_model.h"
 
 #include "narration_files.h"
+#include "work_picture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 
-#include "image/image.h"
 #include "kinemo/kinemo.h"
 #include "ostrana/ostrana.h"
 #include "platform/files.h"
@@ -124,33 +124,10 @@ bool EditPanelModel::SetElement(BaseElement* element) {
     QVLog(u"find no file from the element!");
     return false;
   }
-  BitmapImage image;
-  if (!image.Load(platform::ToUtf16(photo.string()).c_str())) {
-    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(image.LastError()));
-    return false;
-  }
-  // The working size: at most 720 x 540, keeping the aspect.
-  const int width = image.GetBitmapWidth();
-  const int height = image.GetBitmapHeight();
-  if (width > kWorkWidth || height > kWorkHeight) {
-    int newWidth = 0, newHeight = 0;
-    if (static_cast<double>(width) / height <= 4.0 / 3.0) {
-      newHeight = kWorkHeight;
-      newWidth = std::max(1, RoundToInt(static_cast<double>(width) * kWorkHeight / height));
-    } else {
-      newWidth = kWorkWidth;
-      newHeight = std::max(1, RoundToInt(static_cast<double>(height) * kWorkWidth / width));
-    }
-    image.Resize(newWidth, newHeight);
-  }
-  int size = 0;
-  const std::uint8_t* bmp = image.GetBitmapData(&size);
-  Picture unfiltered;
-  try {
-    if (!bmp || size <= 0) throw imaging::ImageError(image.LastError().empty() ? "no pixels" : image.LastError());
-    unfiltered = PictureFromBmp(std::span(bmp, static_cast<std::size_t>(size)));
-  } catch (const std::exception& failure) {
-    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(failure.what()));
+  std::string why;
+  Picture unfiltered = LoadWorkPicture(photo, kWorkWidth, kWorkHeight, &why);
+  if (unfiltered.Empty()) {
+    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(why));
     return false;
   }
 
@@ -294,9 +271,8 @@ void EditPanelModel::EnableControls(bool on) {
   state_.restore = state_.zoomIn = state_.zoomOut = on;
   state_.motion = state_.motionAll = state_.randomize = on;
   state_.apply = false;
-  // Captions and recording open the dialogs that are not part of the panel yet.
-  state_.textSettings = false;
-  state_.record = false;
+  state_.textSettings = on;
+  state_.record = on;
   if (!on) {
     state_.undo = state_.redo = false;
     state_.play = state_.stop = state_.deleteNarration = false;
@@ -652,6 +628,7 @@ void EditPanelModel::RefreshDubbingInfo() {
   narrationSeconds_ = has ? RoundToInt(narration.length) : 0;
   state_.narrationTime = has ? FormatHMS(narrationSeconds_) : u"00:00:00";
   state_.play = has && player_ != nullptr;
+  state_.record = true;
   state_.deleteNarration = has;
   state_.stop = false;
   Changed();
@@ -682,6 +659,7 @@ void EditPanelModel::StopNarration() {
   playing_ = false;
   if (!element_) return;
   state_.play = state_.deleteNarration = IEGetDubbing(element_, nullptr) != 0;
+  state_.record = true;
   state_.stop = false;
   Changed();
 }

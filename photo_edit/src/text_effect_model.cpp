@@ -63,9 +63,11 @@ void TextEffectModel::Refresh() {
 
 void TextEffectModel::ShowPreview() {
   if (!preview_) return;
-  const std::u16string effect =
-      state_.effectIndex >= 0 ? effects_[static_cast<std::size_t>(state_.effectIndex)] : std::u16string();
-  preview_(effect, box_.SelectedText());
+  CaptionPreview preview;
+  if (state_.effectIndex >= 0) preview.effect = effects_[static_cast<std::size_t>(state_.effectIndex)];
+  preview.fontName = box_.ShowFontName();
+  preview.colour = box_.ShowFontColour();
+  preview_(preview);
 }
 
 void TextEffectModel::LoadElement(BaseElement* element, ProjectFile* file) {
@@ -248,7 +250,7 @@ void TextEffectModel::Delete() {
     state_.text.clear();
     state_.bold = state_.italic = false;
     state_.textControls = false;
-    if (preview_) preview_(u"", nullptr);
+    if (rewind_) rewind_();
     Changed();
     return;
   }

@@ -37,6 +37,14 @@ TextItem CaptionRecord(const FontInfo& text);
 // selected. Backspace is u'\b', Enter u'\r' or u'\n'.
 bool DescriptionKeyAllowed(std::u16string_view description, std::size_t caret, bool selection, char16_t key);
 
+// What the caption preview plays: the effect on the word "Sample" in the selected text's font
+// and colour.
+struct CaptionPreview {
+  std::u16string effect;
+  std::u16string fontName;
+  std::uint32_t colour = 0;  // 0x00BBGGRR
+};
+
 struct TextEffectState {
   bool textControls = false;  // size, font, colour, style boxes and the text input
   std::u16string text;        // the text input
@@ -57,8 +65,9 @@ class TextEffectModel {
 
   // Told after every stored edit (the panel redraws its caption overlay).
   void SetOverlayRefresh(std::function<void(BaseElement*)> refresh) { overlay_ = std::move(refresh); }
-  // Told when the preview is due: the effect name and the selected text (null: rewind it).
-  void SetPreview(std::function<void(const std::u16string&, const FontInfo*)> preview) { preview_ = std::move(preview); }
+  // Told when the preview is due, and when it is to be rewound (the last caption was deleted).
+  void SetPreview(std::function<void(const CaptionPreview&)> preview) { preview_ = std::move(preview); }
+  void SetPreviewRewind(std::function<void()> rewind) { rewind_ = std::move(rewind); }
   // Told when the photo changes (the widget loads its picture, empty when it cannot).
   void SetPhotoChanged(std::function<void(BaseElement*)> changed) { photoChanged_ = std::move(changed); }
   void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -112,7 +121,8 @@ class TextEffectModel {
   ProjectFile* project_ = nullptr;
   int hiddenTexts_ = 0;
   std::function<void(BaseElement*)> overlay_;
-  std::function<void(const std::u16string&, const FontInfo*)> preview_;
+  std::function<void(const CaptionPreview&)> preview_;
+  std::function<void()> rewind_;
   std::function<void(BaseElement*)> photoChanged_;
   std::function<void()> changed_;
 };

@@ -143,6 +143,7 @@ struct DubbingRig {
     else if (step == "broken") recorder_.stopResult = REC_BROKEN;
     else if (step == "diskfull") recorder_.stopResult = REC_DISK_FULL;
     else if (step == "early") *recorder_.state = REC_STATE_STOPPED_EARLY;
+    else if (step == "unplayable") player_.opens = false;
     else if (step == "delete") model_.ElementDeleted(converter_.window ? photos_[1] : nullptr);
     else if (step == "clear") model_.Clear();
     else if (step == "reopen0") Open(0);
@@ -211,6 +212,7 @@ const Script kScripts[] = {
   {"failure drops the move",  false, "record stop yes next fail",     "10001 11111 Pause/Play",  1, "",             -1, 1, 1, 0, 0, false},
   {"failure drops the close", false, "record stop yes close fail",    "10001 11111 Pause/Play",  1, "",             -1, 1, 1, 0, 0, false},
   {"no sound input",          true,  "nostart record",                "10011 11111 Pause/Play",  1, "old",          -1, 0, 1, 0, 0, true},
+  {"narration is no sound",   true,  "unplayable play",               "10011 11111 Pause/Play",  1, "old",          -1, 0, 1, 0, 0, true},
   {"broken take",             false, "broken record stop save",       "10001 11111 Pause/Play",  1, "",             -1, 0, 1, 0, 0, true},
   {"full disk keeps the take", false, "diskfull record tick early tick save done", "10010 11111 Pause/Play", 1, "mp3 of take 1", -1, 0, 1, 0, 0, true},
   {"reopened while saving",   false, "record stop save reopen0",      "00000 00001 Pause/Play",  0, "",             -1, 0, 0, 0, 0, true},

@@ -1,6 +1,7 @@
-// Record, Stop and Save through the Photo Dubbing dialog's logic with the real recorder and
-// converter on a private sound server playing a 440 Hz tone: the element's narration decodes
-// (ffprobe, mpg123) to the recorded length within one MP3 frame and holds the tone.
+// Record, Stop and Save through the Photo Dubbing window of the edit panel with the real recorder
+// and converter on a private sound server playing a 440 Hz tone: the element's narration decodes
+// (ffprobe, mpg123) to the recorded length within one MP3 frame and holds the tone, and the
+// panel shows the new length.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,8 +9,16 @@
 #include <thread>
 
 #include "child_process.h"
+#include <QCoreApplication>
+
+#include "dubbing_dialog.h"
 #include "dubbing_model.h"
+#include "edit_panel.h"
+#include "image_test_support.h"
+#include "platform/qt/message_queue.h"
+#include "qt_test_application.h"
 #include "panel_test_support.h"
+#include "platform/numbers.h"
 #include "platform/settings_file.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -29,30 +38,6 @@ using namespace panel_testing;
 using testing_support::PulseServer;
 using testing_support::TempDir;
 
-class Vocalti final : public SoundRecorder {
- public:
-  Vocalti() { RecInit(); }
-  ~Vocalti() override { RecRelease(); }
-  std::int32_t Start(const fs::path& wav, std::int32_t* state) override {
-    return RecStart(platform::ToUtf16(wav.string()).c_str(), state, 0);
-  }
-  void Pause() override { RecPause(); }
-  void Resume() override { RecResume(); }
-  std::int32_t Stop() override { return RecStop(); }
-  void ShowSettings() override {}
-};
-
-class Sonerra final : public Mp3Converter {
- public:
-  bool Start(const fs::path& wav, const fs::path& mp3, HWND window, UINT message) override {
-    return AsynWaveToMp3File(platform::ToUtf16(wav.string()).c_str(), platform::ToUtf16(mp3.string()).c_str(), window,
-                             message, 0, 0, 0) != 0;
-  }
-  std::int32_t LengthMilliseconds(const fs::path& sound) override {
-    return GetAudioLength(platform::ToUtf16(sound.string()).c_str());
-  }
-};
-
 TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   TempDir dir;
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -64,34 +49,46 @@ TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   settings.Set("Source", PulseServer::kMonitor);
   ASSERT_TRUE(settings.Save());
 
+  testing_support::TestApplication();
+  platform::QtMessageQueue queue;
+  const fs::path picture = dir / "photo.png";
+  ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", picture));
   PhotoProject project;
-  BaseElement* photo = project.Add(dir / "photo.png");
-  AnsweringDialogs dialogs;
-  Vocalti recorder;
-  Sonerra converter;
-  DubbingModel model(dialogs, nullptr, recorder, converter, dir.Path());
-  model.Setup(0, photo, project.File());
-  model.Shown();
+  BaseElement* photo = project.Add(picture);
+  auto dialogs = std::make_unique<AnsweringDialogs>();
+  AnsweringDialogs& answers = *dialogs;
+  EditPanel panel(nullptr, std::move(dialogs), std::make_unique<RecordingPlayer>());
+  panel.Model().SetProjectFile(project.File());
+  ASSERT_TRUE(panel.Model().SetElement(photo));
+  EXPECT_TRUE(panel.Model().State().record);
+  EXPECT_EQ(panel.Model().State().narrationTime, u"00:00:00");
 
-  model.Record();
-  ASSERT_TRUE(model.TimerRunning()) << (dialogs.shown.empty() ? "" : platform::ToUtf8(dialogs.shown[0]));
+  // The dialog as the panel's Record button opens it, shown without waiting for it to close.
+  DubbingDialog& dialog = panel.Dubbing();
+  DubbingModel& model = dialog.Model();
+  model.Setup(panel.Model().NarrationSeconds(), photo, project.File());
+  dialog.show();
+  ASSERT_TRUE(dialog.Press(QStringLiteral("record")));
+  ASSERT_TRUE(model.TimerRunning()) << (answers.shown.empty() ? "" : platform::ToUtf8(answers.shown[0]));
+  // The 500 ms ticks on a clock of the test's own.
   const auto start = std::chrono::steady_clock::now();
   for (int tick = 1; tick <= 3; ++tick) {
     std::this_thread::sleep_until(start + tick * 500ms);
     model.Tick();
   }
-  model.Stop();
+  EXPECT_EQ(dialog.LengthText(), QStringLiteral("00:00:01"));
+  ASSERT_TRUE(dialog.Press(QStringLiteral("stop")));
   const double recorded = sound_files::SoxiSeconds(model.RecordingPath());
   EXPECT_NEAR(recorded, 1.5, 0.1);
-  model.Save();
+  ASSERT_TRUE(dialog.Press(QStringLiteral("save")));
   ASSERT_TRUE(model.Converting());
   EXPECT_TRUE(testing_support::WaitFor(
       [&] {
-        platform::ProcessPendingMessages();
+        QCoreApplication::processEvents();
         return !model.Converting();
       },
       60s));
-  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(answers.shown.empty());
 
   AudioItem item{};
   ASSERT_TRUE(IEGetDubbing(photo, &item));
@@ -109,8 +106,11 @@ TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   const auto at = stat.find("Rough   frequency:");
   ASSERT_NE(at, std::string::npos);
   EXPECT_NEAR(std::atof(stat.c_str() + at + 18), 440.0, 10.0);
-  // The timer's count stays on the label.
+  // The timer's count stays on the label; the panel shows the stored length.
   EXPECT_EQ(model.State().length, u"00:00:01");
+  EXPECT_EQ(panel.Model().State().narrationTime, FormatHMS(platform::RoundToInt(item.length)));
+  EXPECT_TRUE(panel.Model().State().play);
+  dialog.hide();
   ::unsetenv("XDG_CONFIG_HOME");
 }
 

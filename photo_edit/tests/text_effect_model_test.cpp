@@ -11,10 +11,13 @@
 #include "platform/text.h"
 #include "projara/projara.h"
 #include "test_support.h"
+#include "image_test_support.h"
 #include "text_effect_model.h"
+#include "work_picture.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace pavenna;
 using namespace panel_testing;
 
@@ -41,9 +44,8 @@ struct CaptionRig {
   explicit CaptionRig(int effects = 5) : model(dialogs, Names(effects)) {
     for (int i = 0; i < 3; ++i) photos.push_back(project.Add("/nonexistent/photo" + std::to_string(i) + ".png"));
     model.SetOverlayRefresh([this](BaseElement*) { ++overlays; });
-    model.SetPreview([this](const std::u16string& effect, const FontInfo* text) {
-      previews.push_back(text ? effect : u"(rewound)");
-    });
+    model.SetPreview([this](const CaptionPreview& preview) { previews.push_back(preview.effect); });
+    model.SetPreviewRewind([this] { previews.push_back(u"(rewound)"); });
   }
 
   // The element's captions as the box would show them, and the box's own records.
@@ -175,6 +177,31 @@ TEST(TextEffectDialog, BeyondNineCaptionsTheRestIsLeftUntouched) {
   EXPECT_EQ(rig.Stored(rig.photos[0]), expected);
 }
 
+TEST(TextEffectDialog, ThePreviewFollowsTheSelectedTextElseTheBoxsLastFontAndColour) {
+  CaptionRig rig;
+  std::vector<CaptionPreview> shown;
+  rig.model.SetPreview([&](const CaptionPreview& preview) { shown.push_back(preview); });
+  rig.model.LoadElement(rig.photos[0], rig.project.File());
+  // Without texts the effect box still previews, in the box's own Arial red.
+  rig.model.ChooseEffect(2);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back().effect, u"effect2");
+  EXPECT_EQ(shown.back().fontName, u"Arial");
+  EXPECT_EQ(shown.back().colour, 0x0000E1u);
+  rig.model.Add();
+  rig.model.SetFontName(u"DejaVu Serif");
+  rig.model.SetColour(0x00FF8800u);
+  EXPECT_EQ(shown.back().effect, u"effect3");
+  EXPECT_EQ(shown.back().fontName, u"DejaVu Serif");
+  EXPECT_EQ(shown.back().colour, 0x00FF8800u);
+  // Deleting the last text rewinds; the next preview keeps the last text's font and colour.
+  rig.model.Delete();
+  EXPECT_EQ(rig.previews.back(), u"(rewound)");
+  rig.model.ChooseEffect(1);
+  EXPECT_EQ(shown.back().fontName, u"DejaVu Serif");
+  EXPECT_EQ(shown.back().colour, 0x00FF8800u);
+}
+
 TEST(TextEffectDialog, AddTakesTheFourthEffectElseTheFirstElseNone) {
   for (const auto& [count, effect] : std::vector<std::pair<int, std::u16string>>{{5, u"effect3"}, {4, u"effect3"},
                                                                                {3, u"effect0"}, {1, u"effect0"}, {0, u""}}) {
@@ -240,6 +267,57 @@ TEST(TextEffectDialog, DescriptionKeysKeepThreeLinesOfFifty) {
     SCOPED_TRACE(platform::ToUtf8(c.text) + " key " + std::to_string(static_cast<int>(c.key)));
     EXPECT_EQ(DescriptionKeyAllowed(c.text, c.caret, c.selection, c.key), c.allowed);
   }
+}
+
+// Bad input: photos that are missing or broken still open with an empty picture, so their
+// captions stay in reach; a picture is shown at most 320 x 240; a thousand captions on one photo
+// show nine and lose none.
+TEST(TextEffectDialog, BadPhotosAndAThousandCaptions) {
+  testing_support::TempDir folder;
+  ASSERT_TRUE(image_testing::MakePicture(800, 500, "-depth 8", folder / "wide.png"));
+  testing_support::WriteString(folder / "broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture", 20));
+  struct Case {
+    const char* name;
+    fs::path photo;
+    int width, height;  // of the picture shown; 0 x 0 for none
+  };
+  const Case cases[] = {{"missing", folder / "missing.png", 0, 0}, {"broken", folder / "broken.jpg", 0, 0},
+                        {"larger than the box", folder / "wide.png", 320, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsweringDialogs dialogs;
+    PhotoProject project;
+    BaseElement* photo = project.Add(c.photo);
+    const TextItem caption = Caption(u"still here", 5000, 5000);
+    IEAddInterestText(photo, &caption);
+    TextEffectModel model(dialogs, Names(4));
+    Picture shown;
+    model.SetPhotoChanged([&](BaseElement* element) { shown = DialogPicture(element, nullptr, nullptr); });
+    model.LoadElement(photo, project.File());
+    EXPECT_EQ(model.Element(), photo);
+    EXPECT_EQ(model.Box().Count(), 1);
+    EXPECT_EQ(shown.Width(), c.width);
+    EXPECT_EQ(shown.Height(), c.height);
+    EXPECT_TRUE(dialogs.shown.empty());
+  }
+
+  CaptionRig rig;
+  for (int i = 0; i < 1000; ++i) {
+    const TextItem item = Caption(platform::ToUtf16("caption " + std::to_string(i)).c_str(), 0, 0);
+    IEAddInterestText(rig.photos[0], &item);
+  }
+  rig.model.LoadElement(rig.photos[0], rig.project.File());
+  EXPECT_EQ(rig.model.Box().Count(), 9);
+  rig.model.Select(3);
+  rig.model.Type(u"edited");
+  rig.model.Add();
+  ASSERT_EQ(IEGetInterestTextCount(rig.photos[0]), 1000);
+  TextItem item{};
+  IEGetInterestTextItem(rig.photos[0], 3, &item);
+  EXPECT_EQ(platform::ArrayText(item.text), u"edited");
+  IEGetInterestTextItem(rig.photos[0], 999, &item);
+  EXPECT_EQ(platform::ArrayText(item.text), u"caption 999");
+  EXPECT_EQ(rig.dialogs.shown, std::vector<std::u16string>{u"Too many texts!"});
 }
 
 }  // namespace
