@@ -69,18 +69,19 @@ void VocaltiAgainstParec(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path ours = dir / "vocalti.wav", theirs = dir / "parec.wav";
     const double cpuBefore = CpuSecondsOfSelf();
-    const auto ourStart = Clock::now();
+    // The recording runs from RecStart's return (the stream is open) to the call of RecStop.
     if (RecStart(platform::ToUtf16(ours.string()).c_str(), nullptr, 0) != REC_OK) {
       state.SkipWithError("the recorder did not start");
       break;
     }
+    const auto ourStart = Clock::now();
     auto parec = server.Capture(theirs, 44100);
     // parec records from when its stream delivers: its file starts growing then.
     testing_support::WaitFor([&] { return fs::exists(theirs) && fs::file_size(theirs) > 44; }, std::chrono::seconds(10));
     const auto theirStart = Clock::now();
     std::this_thread::sleep_until(ourStart + kRecording);
-    const std::int32_t result = RecStop();
     const auto ourEnd = Clock::now();
+    const std::int32_t result = RecStop();
     const double ourCpu = CpuSecondsOfSelf() - cpuBefore;
     std::this_thread::sleep_until(theirStart + kRecording);
     const double theirCpu = CpuSecondsOf(parec->Pid());

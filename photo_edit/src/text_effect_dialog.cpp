@@ -256,16 +256,11 @@ void TextEffectDialog::LayOut() {
   const QRect area = ClientArea();
   const int left = area.left() + 12, top = area.top() + 10;
   box_->move(left, top);
-  slide_->setGeometry(left + kPreviewWidth + 12, top + box_->height() + 12, 120, 20);
-  int x = left + kPreviewWidth + 12;
-  int y = top + box_->height() + 40;
-  for (ButtonShow* button : {first_, previous_}) {
-    button->move(x, y);
-    x += button->width() + 4;
-  }
-  x = left + kPreviewWidth + 12;
-  y += 30;
-  for (ButtonShow* button : {next_, last_}) {
+  // Under the photo: the preview (made on first showing), the slide label, then the moves.
+  slide_->setGeometry(left + kPreviewWidth + 12, top + box_->height() + 12, 100, 20);
+  int x = left;
+  const int y = top + box_->height() + 12 + kPreviewHeight + 10;
+  for (ButtonShow* button : {first_, previous_, next_, last_}) {
     button->move(x, y);
     x += button->width() + 4;
   }
