@@ -295,12 +295,7 @@ void DubbingModel::Play() {
     if (!IEGetDubbing(element_, &narration)) return;
     source = NarrationPlaybackFile(narration);
   }
-  if (source.empty() || !player_->Open(source)) {
-    dialogs_.Show(u"Error writing to the disk, failed to display the audio.", kCaption, PanelDialogs::Icon::kError);
-    return;
-  }
-  player_->SetCallback(notifyWindow_, WM_AUDIO_PLAYER_NOTIFY);
-  player_->Play(-1.0, -1.0);
+  if (!StartNarrationPlayback(*player_, dialogs_, source, notifyWindow_, -1.0)) return;
   playing_ = true;
   SetButtonState(4);
 }

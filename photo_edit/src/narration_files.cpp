@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "panel_model.h"
+#include "sonerra/sonerra.h"
 
 namespace pavenna {
 namespace fs = std::filesystem;
@@ -26,6 +28,17 @@ fs::path NarrationPlaybackFile(const AudioItem& narration) noexcept {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+bool StartNarrationPlayback(NarrationPlayer& player, PanelDialogs& dialogs, const fs::path& source, HWND notify,
+                            double from) {
+  if (source.empty() || !player.Open(source)) {
+    dialogs.Show(u"Error writing to the disk, failed to display the audio.", u"Audio record", PanelDialogs::Icon::kError);
+    return false;
+  }
+  player.SetCallback(notify, WM_AUDIO_PLAYER_NOTIFY);
+  player.Play(from, -1.0);
+  return true;
 }
 
 }  // namespace pavenna

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/project_records.h"
+#include "platform/window.h"
 
 namespace pavenna {
 
@@ -16,5 +17,14 @@ std::filesystem::path NarrationTempFolder();
 // A file to play a narration from: a stored narration's bytes written to "~TVRtemp.mp3", or the
 // sound file it names. Empty when it has neither or the copy could not be written.
 std::filesystem::path NarrationPlaybackFile(const AudioItem& narration) noexcept;
+
+class NarrationPlayer;
+class PanelDialogs;
+
+// Opens source in the player and plays it from from (seconds) to the end, its end notice going to
+// notify. When it cannot be opened: the message "Error writing to the disk, failed to display the
+// audio." and false.
+bool StartNarrationPlayback(NarrationPlayer& player, PanelDialogs& dialogs, const std::filesystem::path& source,
+                            HWND notify, double from);
 
 }  // namespace pavenna

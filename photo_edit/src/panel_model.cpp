@@ -638,13 +638,7 @@ void EditPanelModel::PlayNarration() {
   if (!element_ || !player_) return;
   AudioItem narration{};
   if (!IEGetDubbing(element_, &narration)) return;
-  const fs::path source = NarrationPlaybackFile(narration);
-  if (source.empty() || !player_->Open(source)) {
-    dialogs_.Show(u"Error writing to the disk, failed to display the audio.", kAudioCaption, PanelDialogs::Icon::kError);
-    return;
-  }
-  player_->SetCallback(notifyWindow_, WM_AUDIO_PLAYER_NOTIFY);
-  player_->Play(0.0, -1.0);
+  if (!StartNarrationPlayback(*player_, dialogs_, NarrationPlaybackFile(narration), notifyWindow_, 0.0)) return;
   playing_ = true;
   state_.play = state_.record = state_.deleteNarration = false;
   state_.stop = true;

@@ -5,7 +5,9 @@
 // edit_panel.png and text_effect.png in the test's home folder for looking at.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <memory>
 #include <sstream>
 
 #include "caption_preview.h"
@@ -24,6 +26,28 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::ShellQuote;
 
+// The test host on the display, showing the project's first photo with these arguments; its
+// output goes to folder/host.out.
+std::unique_ptr<testing_support::ChildProcess> StartHost(const testing_support::VirtualDisplay& display, const fs::path& folder,
+                                                        const fs::path& project, std::vector<std::string> arguments) {
+  testing_support::ChildProcess::Options options;
+  options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.Name()}};
+  options.standardOutput = folder / "host.out";
+  options.standardError = folder / "host.err";
+  arguments.insert(arguments.begin(), {(platform::ProgramDir() / "pavenna_host").string(), project.string()});
+  return std::make_unique<testing_support::ChildProcess>(arguments, options);
+}
+
+// The four numbers after word in the host's output ("VIEW x y w h").
+std::array<int, 4> Place(const std::string& output, const std::string& word) {
+  std::array<int, 4> place{};
+  const auto at = output.find(word);
+  if (at == std::string::npos) return place;
+  std::istringstream numbers(output.substr(at + word.size()));
+  numbers >> place[0] >> place[1] >> place[2] >> place[3];
+  return place;
+}
+
 TEST(PanelScreenshot, ViewAreaIsThePictureShown) {
   testing_support::VirtualDisplay display(1400, 1000);
   ASSERT_TRUE(display.Valid()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
@@ -41,18 +65,10 @@ TEST(PanelScreenshot, ViewAreaIsThePictureShown) {
 
   const fs::path shown = folder / "shown.bmp";
   const fs::path output = folder / "host.out";
-  testing_support::ChildProcess::Options options;
-  options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.Name()}};
-  options.standardOutput = output;
-  options.standardError = folder / "host.err";
-  testing_support::ChildProcess host({(platform::ProgramDir() / "pavenna_host").string(), projectPath.string(), "--picture",
-                                      shown.string(), "left", "colour1", "track0=30"},
-                                     options);
+  const auto host = StartHost(display, folder.Path(), projectPath, {"--picture", shown.string(), "left", "colour1", "track0=30"});
   ASSERT_TRUE(testing_support::WaitFor([&] { return testing_support::ReadString(output).find("READY") != std::string::npos; }, 30s))
       << testing_support::ReadString(folder / "host.err");
-  std::istringstream view(testing_support::ReadString(output).substr(testing_support::ReadString(output).find("VIEW") + 4));
-  int x = 0, y = 0, width = 0, height = 0;
-  view >> x >> y >> width >> height;
+  const auto [x, y, width, height] = Place(testing_support::ReadString(output), "VIEW");
   ASSERT_EQ(width, 540);  // rotated, at 100 %
   ASSERT_EQ(height, 720);
 
@@ -147,22 +163,13 @@ TEST(PanelScreenshot, TextSettingsOpensTheDialogPlayingItsPreview) {
     ASSERT_GT(PFSaveAs(project.File(), platform::ToUtf16(projectPath.string()).c_str()), 0);
   }
   const fs::path output = folder / "host.out";
-  testing_support::ChildProcess::Options options;
-  options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.Name()}};
-  options.standardOutput = output;
-  options.standardError = folder / "host.err";
-  testing_support::ChildProcess host(
-      {(platform::ProgramDir() / "pavenna_host").string(), projectPath.string(), "--dialog", "textsettings"}, options);
+  const auto host = StartHost(display, folder.Path(), projectPath, {"--dialog", "textsettings"});
   ASSERT_TRUE(testing_support::WaitFor(
       [&] { return testing_support::ReadString(output).find("DIALOG") != std::string::npos; }, 90s))
       << testing_support::ReadString(folder / "host.err");
   const std::string said = testing_support::ReadString(output);
-  std::istringstream preview(said.substr(said.find("PREVIEW") + 7));
-  int x = 0, y = 0, width = 0, height = 0;
-  preview >> x >> y >> width >> height;
-  std::istringstream dialog(said.substr(said.find("DIALOG") + 6));
-  int dx = 0, dy = 0, dw = 0, dh = 0;
-  dialog >> dx >> dy >> dw >> dh;
+  const auto [x, y, width, height] = Place(said, "PREVIEW");
+  const auto [dx, dy, dw, dh] = Place(said, "DIALOG");
   ASSERT_GT(width, 0);
 
   // The preview plays "Sample" in blue in its control: poll until blue shows there.
