@@ -18,6 +18,7 @@
 #include "platform/qt/message_queue.h"
 #include "qt_test_application.h"
 #include "panel_test_support.h"
+#include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/settings_file.h"
 #include "platform/text.h"
@@ -110,6 +111,8 @@ TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   EXPECT_EQ(model.State().length, u"00:00:01");
   EXPECT_EQ(panel.Model().State().narrationTime, FormatHMS(platform::RoundToInt(item.length)));
   EXPECT_TRUE(panel.Model().State().play);
+  // The window as it ends, kept for looking at.
+  dialog.grab().save(QString::fromStdString((platform::UserDataDir() / "photo_dubbing.png").string()));
   dialog.hide();
   ::unsetenv("XDG_CONFIG_HOME");
 }
