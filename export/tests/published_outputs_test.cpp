@@ -11,6 +11,7 @@
 #include <csignal>
 #include <thread>
 
+#include "child_process.h"
 #include "final_movie.h"
 #include "job_test_support.h"
 #include "platform/folders.h"
@@ -26,6 +27,10 @@ using namespace bildex_test;
 using testing_support::ReadString;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
+using testing_support::WaitFor;
+
+// Screenshots and files are looked at twice a second.
+constexpr auto kPollStep = std::chrono::milliseconds(500);
 
 // A red photo then a green one, 4 s each, 320 x 240 at 10 fps, published as title into folder.
 void Publish(const fs::path& folder, const std::string& title, int exportType) {
@@ -57,22 +62,12 @@ bool IsRed(const std::string& colour, int least = 200) {
   return std::sscanf(colour.c_str(), "srgb(%d,%d,%d)", &r, &g, &b) == 3 && r >= least && g < 30 && b < 30;
 }
 
-// Polls take until it answers true or the deadline passes.
-bool PollUntil(std::chrono::seconds deadline, const std::function<bool()>& take) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < end) {
-    if (take()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  return false;
-}
-
 // A program started in the background by the shell; stopped with the object.
 class Background {
  public:
   explicit Background(const std::string& command, const fs::path& pidFile) : pidFile_(pidFile) {
     RunCommand("sh -c " + ShellQuote("echo $$ > " + ShellQuote(pidFile.string()) + "; exec " + command) + " &");
-    PollUntil(std::chrono::seconds(10), [&] { return !ReadPid().empty(); });
+    WaitFor([&] { return !ReadPid().empty(); }, std::chrono::seconds(10), kPollStep);
   }
   ~Background() {
     const std::string pid = ReadPid();
@@ -128,10 +123,10 @@ TEST_F(PublishedOutputTest, TheExeCarriesTheProjectorAndTheMovieAndRunsAlone) {
                           ShellQuote((alone.Path() / "log").string()) + " 2>&1",
                       alone.Path() / "pid");
     const fs::path shot = output / "exe_screen.png";
-    const bool shown = PollUntil(std::chrono::seconds(90), [&] {
+    const bool shown = WaitFor([&] {
       RunCommand("import -display " + display.Name() + " -window root " + ShellQuote(shot.string()) + " 2>/dev/null");
       return IsRed(PixelAt(shot, 160, 120));
-    });
+    }, std::chrono::seconds(90), kPollStep);
     EXPECT_TRUE(shown) << PixelAt(shot, 160, 120) << "\n" << ReadString(alone.Path() / "log");
   }
 
@@ -169,17 +164,15 @@ TEST_F(PublishedOutputTest, ThePagePlaysTheMovieInABrowser) {
                  "httpd.serve_forever()\n") +
       " " + ShellQuote(output.string()) + " " + ShellQuote(portFile.string()) + " >/dev/null 2>&1";
   Background serving(server, work.Path() / "pid");
-  ASSERT_TRUE(PollUntil(std::chrono::seconds(20), [&] { return fs::exists(portFile) && !ReadString(portFile).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(portFile) && !ReadString(portFile).empty(); }, std::chrono::seconds(20), kPollStep));
   const std::string url = "http://127.0.0.1:" + ReadString(portFile) + "/My%20show.html";
   const fs::path shot = output / "page_screen.png";
+  // Headless Chromium driven over its debugging pipe: screenshots until photo 1 (red) shows.
   std::string browserLog;
-  const bool shown = PollUntil(std::chrono::seconds(60), [&] {
-    RunCommand("timeout 25 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=640,480 "
-               "--virtual-time-budget=3000 --screenshot=" +
-               ShellQuote(shot.string()) + " " + ShellQuote(url) + " 2>&1 | tail -3",
-               &browserLog);
-    return IsRed(PixelAt(shot, 200, 150), 60);
-  });
+  const int status = RunCommand("python3 " + ShellQuote((testing_support::SourceDir() / "scripts" / "browser_shot.py").string()) +
+                                    " " + ShellQuote(url) + " " + ShellQuote(shot.string()) + " 640 480 200 150 255,0,0 90 2>&1",
+                                &browserLog);
+  const bool shown = status == 0 && IsRed(PixelAt(shot, 200, 150), 60);
   EXPECT_TRUE(shown) << PixelAt(shot, 200, 150) << " " << url << "\n" << browserLog;
 }
 

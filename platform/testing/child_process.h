@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,15 +40,15 @@ class ChildProcess {
   bool ended_ = false;
 };
 
-// Polls a condition every 20 ms until it holds or the deadline passes; returns the last answer.
+// Polls a condition every step until it holds or the deadline passes; returns the last answer.
 template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout,
+             std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    struct timespec pause{0, 20'000'000};
-    nanosleep(&pause, nullptr);
+    std::this_thread::sleep_for(step);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "saver_display.h"
 
+#include "child_process.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -45,16 +47,6 @@ std::optional<int> SecondShowing(std::uint32_t left, std::uint32_t right) {
     if (Close(left, kLeft[second]) && Close(right, kRight[second])) return second;
   }
   return std::nullopt;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline,
-               std::chrono::milliseconds step) {
-  const auto end = Clock::now() + deadline;
-  while (!condition()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(step);
-  }
-  return true;
 }
 
 // ---- Process
@@ -103,7 +95,7 @@ bool Process::Running() {
 }
 
 std::optional<int> Process::WaitExit(std::chrono::milliseconds deadline) {
-  WaitUntil([this] { return !Running(); }, deadline, 20ms);
+  testing_support::WaitFor([this] { return !Running(); }, deadline);
   return status_;
 }
 

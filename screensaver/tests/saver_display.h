@@ -29,12 +29,6 @@ std::vector<std::uint8_t> ColourMovie();
 // The second whose colours these are (left and right probe), or nothing.
 std::optional<int> SecondShowing(std::uint32_t left, std::uint32_t right);
 
-// --- waiting
-
-// Polls the condition every step until it holds or the deadline passes; answers the condition.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline,
-               std::chrono::milliseconds step = 100ms);
-
 // --- processes
 
 // A child process, ended with SIGTERM (then SIGKILL) when the object goes: the arguments (the

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 
+#include "child_process.h"
 #include "drapix/drapix.h"
 #include "platform/text.h"
 #include "saver_display.h"
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace saver_test;
 using testing_support::ReadString;
+using testing_support::WaitFor;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
@@ -60,7 +62,7 @@ bool ShowsTheMovieMoving(const std::string& display, int width, int height, cons
   };
   std::optional<int> first;
   std::optional<Screen> last;
-  const bool started = WaitUntil([&] {
+  const bool started = WaitFor([&] {
     last = Screen::Take(display, width, height);
     if (last) first = ShownSecond(*last, at);
     return first.has_value();
@@ -73,7 +75,7 @@ bool ShowsTheMovieMoving(const std::string& display, int width, int height, cons
     return false;
   }
   const int next = (*first + 1) % kSeconds;
-  const bool moved = WaitUntil([&] {
+  const bool moved = WaitFor([&] {
     last = Screen::Take(display, width, height);
     return last && ShownSecond(*last, at) == next;
   }, kDeadline, 100ms);
@@ -195,7 +197,7 @@ TEST_F(SaverScreenTest, XScreenSaverPlaysTheInstalledSaver) {
     Process run({"/usr/bin/xscreensaver-command", what}, environment, dir_ / "xscreensaver-command.log", user);
     return run.WaitExit(kDeadline) == 0;
   };
-  ASSERT_TRUE(WaitUntil([&] { return command("-version"); }, kDeadline, 250ms)) << ReadString(dir_ / "xscreensaver.log");
+  ASSERT_TRUE(WaitFor([&] { return command("-version"); }, kDeadline, 250ms)) << ReadString(dir_ / "xscreensaver.log");
   ASSERT_TRUE(command("-activate"));
   const bool played = ShowsTheMovieMoving(display.Name(), 640, 480, ProbesFor(0, 0, 640, 480), shots_, "xscreensaver");
   EXPECT_TRUE(played) << ReadString(dir_ / "xscreensaver.log");
@@ -208,7 +210,7 @@ TEST_F(SaverScreenTest, XScreenSaverPlaysTheInstalledSaver) {
   EXPECT_TRUE(std::any_of(running.begin(), running.end(), [](const std::string& p) { return p.starts_with("QtWebEngineProc"); }))
       << testing::PrintToString(running);
   ASSERT_TRUE(command("-deactivate"));
-  EXPECT_TRUE(WaitUntil([&] { return SaverProcesses().empty(); }, kDeadline))
+  EXPECT_TRUE(WaitFor([&] { return SaverProcesses().empty(); }, kDeadline, 100ms))
       << testing::PrintToString(SaverProcesses());
   for (const fs::path& folder : {home / "run", home / "tmp"}) {
     std::vector<std::string> left;
@@ -306,7 +308,7 @@ TEST_F(SaverScreenTest, FullScreenEndsOnInput) {
   Process second({saver.string(), "-S"}, environment, dir_ / "second.log");
   EXPECT_EQ(second.WaitExit(kDeadline), 0);  // one at a time
   ASSERT_TRUE(xdotool("mousemove_relative 2 2"));  // 2 + 2
-  EXPECT_FALSE(WaitUntil([&] { return !playing.Running(); }, 1500ms));
+  EXPECT_FALSE(WaitFor([&] { return !playing.Running(); }, 1500ms));
   ASSERT_TRUE(xdotool("mousemove_relative 1 0"));  // 3 + 2
   EXPECT_EQ(playing.WaitExit(kDeadline), 0);
 
@@ -314,7 +316,7 @@ TEST_F(SaverScreenTest, FullScreenEndsOnInput) {
   for (const std::string input : {"key a", "click 1"}) {
     Process plain({(ProgramDir() / "nocturo").string(), "/s"}, environment, dir_ / "plain.log");
     // On screen (mapped, not only made), so the input reaches it.
-    ASSERT_TRUE(WaitUntil([&] { return xdotool("search --onlyvisible --name '^nocturo$' >/dev/null"); }, kDeadline))
+    ASSERT_TRUE(WaitFor([&] { return xdotool("search --onlyvisible --name '^nocturo$' >/dev/null"); }, kDeadline, 100ms))
         << ReadString(dir_ / "plain.log");
     ASSERT_TRUE(xdotool(input));
     EXPECT_EQ(plain.WaitExit(kDeadline), 0) << input;

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "child_process.h"
 #include "online/adapter_address.h"
 #include "package_download.h"
 #include "platform/instance_channel.h"
@@ -23,20 +24,10 @@ namespace {
 
 using testing_support::ReadString;
 using testing_support::ShellQuote;
+using testing_support::WaitFor;
 using testing_support::TempDir;
 using testing_support::WriteString;
 namespace fs = std::filesystem;
-
-// Polls until check holds or the deadline passes.
-template <typename Check>
-bool WaitUntil(Check check, std::chrono::seconds deadline = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!check()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 class OnlineServicesTest : public ::testing::Test {
  protected:
@@ -72,11 +63,11 @@ TEST_F(OnlineServicesTest, TheCheckThreadPostsEachOutcomeToTheWindow) {
   const auto check = [&](const std::string& serviceUrl) {
     received.clear();
     VersionCheckThread thread(window, options_, serviceUrl, transfer_, texts_);
-    const bool posted = WaitUntil([&] {
+    const bool posted = WaitFor([&] {
       platform::WaitMessage(std::chrono::milliseconds(50));
       platform::ProcessPendingMessages();
       return !received.empty();
-    });
+    }, std::chrono::seconds(30));
     EXPECT_TRUE(posted);
     return std::make_pair(posted ? received.front() : std::pair<WPARAM, LPARAM>{9, 9}, thread.Result());
   };
@@ -181,7 +172,7 @@ TEST_F(UpdateEndToEndTest, DownloadsThroughTheProxyClosesTheMainProgramAndInstal
   ASSERT_TRUE(RunUninstaller(options_.uninstaller));
   EXPECT_EQ(ReadString(folder_ / "uninstalled"), "/SILENT /VERYSILENT\n");
   ASSERT_TRUE(StartInstaller(package, key));
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder_ / "installed") && ReadString(folder_ / "installed") == "0\n"; }));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ / "installed") && ReadString(folder_ / "installed") == "0\n"; }, std::chrono::seconds(30)));
 }
 
 TEST_F(UpdateEndToEndTest, BadPackagesRunNothing) {
@@ -197,7 +188,7 @@ TEST_F(UpdateEndToEndTest, BadPackagesRunNothing) {
   EXPECT_EQ(ReadString(folder_ / "downloads/flipped.pkg"), "the file that was there");
   EXPECT_FALSE(fs::exists(folder_ / "downloads/other.pkg"));
   // Give a wrongly started installer time to leave its marker; none may appear.
-  EXPECT_FALSE(WaitUntil([&] { return fs::exists(folder_ / "installed"); }, std::chrono::seconds(1)));
+  EXPECT_FALSE(WaitFor([&] { return fs::exists(folder_ / "installed"); }, std::chrono::seconds(1)));
   EXPECT_FALSE(fs::exists(folder_ / "uninstalled"));
 }
 
