@@ -102,11 +102,7 @@ TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   const fs::path decoded = dir / "decoded.wav";
   sound_files::DecodeToWav("mpg123", mp3, decoded);
   EXPECT_NEAR(sound_files::SoxiSeconds(decoded), recorded, frame);
-  std::string stat;
-  testing_support::RunCommand("sox " + testing_support::ShellQuote(decoded.string()) + " -n stat 2>&1", &stat);
-  const auto at = stat.find("Rough   frequency:");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NEAR(std::atof(stat.c_str() + at + 18), 440.0, 10.0);
+  EXPECT_NEAR(sound_files::DominantFrequency(decoded, 300, 600), 440, 3);
   // The timer's count stays on the label; the panel shows the stored length.
   EXPECT_EQ(model.State().length, u"00:00:01");
   EXPECT_EQ(panel.Model().State().narrationTime, FormatHMS(platform::RoundToInt(item.length)));

@@ -1,5 +1,10 @@
 #include "sound_files.h"
 
+#include <sndfile.h>
+
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,6 +78,32 @@ double SoxiSeconds(const std::filesystem::path& wav) { return platform::LeadingD
 double Rms(const std::filesystem::path& wav, double start, double seconds) {
   const std::string text = Run("sox " + ShellQuote(wav.string()) + " -n remix - trim " + Number(start) + " " + Number(seconds) + " stat 2>&1");
   return ValueAfter(text, "RMS     amplitude:");
+}
+
+int DominantFrequency(const std::filesystem::path& wav, int low, int high) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  if (!file) return 0;
+  std::vector<float> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+  const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  int best = 0;
+  double bestPower = -1.0;
+  for (int frequency = low; frequency <= high; ++frequency) {
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / info.samplerate);
+    double previous = 0.0, older = 0.0;
+    for (sf_count_t i = 0; i < read; ++i) {
+      const double current = frames[static_cast<std::size_t>(i * info.channels)] + coefficient * previous - older;
+      older = previous;
+      previous = current;
+    }
+    const double power = previous * previous + older * older - coefficient * previous * older;
+    if (power > bestPower) {
+      bestPower = power;
+      best = frequency;
+    }
+  }
+  return best;
 }
 
 }  // namespace sound_files

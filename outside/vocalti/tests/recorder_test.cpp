@@ -17,6 +17,7 @@
 #include "platform/settings_file.h"
 #include "platform/text.h"
 #include "pulse_server.h"
+#include "sound_files.h"
 #include "test_support.h"
 #include "sources.h"
 #include "vocalti/vocalti.h"
@@ -46,12 +47,8 @@ std::string Soxi(const fs::path& wav, const std::string& option) {
 }
 
 // sox's rough frequency of the whole file; 0 when sox cannot read it.
-double RoughFrequency(const fs::path& wav) {
-  std::string output;
-  RunCommand("sox " + ShellQuote(wav.string()) + " -n stat 2>&1", &output);
-  const auto at = output.find("Rough   frequency:");
-  return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + 18);
-}
+// The tone's frequency, from the loudest whole hertz between 300 and 600.
+double RoughFrequency(const fs::path& wav) { return sound_files::DominantFrequency(wav, 300, 600); }
 
 class RecorderTest : public ::testing::Test {
  protected:
@@ -105,7 +102,7 @@ TEST_F(RecorderTest, RecordsTheToneWithoutThePause) {
   EXPECT_EQ(Soxi(wav, "-c"), "1");
   EXPECT_EQ(Soxi(wav, "-r"), "44100");
   EXPECT_NEAR(std::atof(Soxi(wav, "-D").c_str()), 1.5, 0.06);
-  EXPECT_NEAR(RoughFrequency(wav), 440.0, 10.0);
+  EXPECT_NEAR(RoughFrequency(wav), 440.0, 3.0);
 }
 
 TEST_F(RecorderTest, FailuresLeaveNoOldRecordingBehind) {
@@ -156,7 +153,7 @@ TEST_F(RecorderTest, AFullDiskStopsTheRecordingAndKeepsWhatCameBefore) {
   const double seconds = std::atof(Soxi(wav, "-D").c_str());
   EXPECT_GT(seconds, 0.4);
   EXPECT_LE(seconds, 0.5);
-  EXPECT_NEAR(RoughFrequency(wav), 440.0, 10.0);
+  EXPECT_NEAR(RoughFrequency(wav), 440.0, 3.0);
 }
 
 TEST_F(RecorderTest, TheSettingsWindowChoosesAnInputLaterRecordingsUse) {
