@@ -275,7 +275,7 @@ TEST(TextEffectDialog, DescriptionKeysKeepThreeLinesOfFifty) {
 TEST(TextEffectDialog, BadPhotosAndAThousandCaptions) {
   testing_support::TempDir folder;
   ASSERT_TRUE(image_testing::MakePicture(800, 500, "-depth 8", folder / "wide.png"));
-  testing_support::WriteString(folder / "broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture", 20));
+  testing_support::WriteString(folder / "broken.jpg", "\xFF\xD8\xFF\xE0 not a picture");
   struct Case {
     const char* name;
     fs::path photo;
