@@ -1,8 +1,8 @@
 #include "sound_files.h"
 
-#include <sndfile.h>
-
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,19 +81,20 @@ double Rms(const std::filesystem::path& wav, double start, double seconds) {
 }
 
 int DominantFrequency(const std::filesystem::path& wav, int low, int high) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-  if (!file) return 0;
-  std::vector<float> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-  const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
+  // The first channel as 32-bit floats, through sox.
+  const std::string raw = Run("sox " + ShellQuote(wav.string()) + " -t raw -e floating-point -b 32 - remix 1 2>/dev/null");
+  std::vector<float> samples(raw.size() / sizeof(float));
+  std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+  const std::string rateText = Run("soxi -r " + ShellQuote(wav.string()) + " 2>/dev/null");
+  const double rate = std::atof(rateText.c_str());
+  if (samples.empty() || rate <= 0) return 0;
   int best = 0;
   double bestPower = -1.0;
   for (int frequency = low; frequency <= high; ++frequency) {
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / info.samplerate);
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / rate);
     double previous = 0.0, older = 0.0;
-    for (sf_count_t i = 0; i < read; ++i) {
-      const double current = frames[static_cast<std::size_t>(i * info.channels)] + coefficient * previous - older;
+    for (const float sample : samples) {
+      const double current = sample + coefficient * previous - older;
       older = previous;
       previous = current;
     }
