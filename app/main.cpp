@@ -17,6 +17,7 @@
 #include "about_box.h"
 #include "links.h"
 #include "main_window.h"
+#include "movie_view/movie_view.h"
 #include "ostrana/ostrana.h"
 #include "platform/folders.h"
 #include "platform/instance_channel.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The edit panel's caption preview plays in the movie view: its engine is set up first.
+  movie_view::PrepareMovieEngine();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavrino"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tavrino"));
