@@ -12,7 +12,6 @@
 #include "job_test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "polylingo/polylingo.h"
 #include "test_support.h"
 
 namespace {
@@ -51,13 +50,8 @@ bool LogHas(const char16_t* id) {
   return false;
 }
 
-class ExportJobTest : public testing::Test {
+class ExportJobTest : public EnglishTextsTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(MLInit(u"Language"), 1);
-    ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
-  }
-
   ExportJobTest() {
     // A private temporary folder of the test's own, so what jobs leave there can be seen.
     ::setenv("TMPDIR", tmp_.Path().c_str(), 1);

@@ -7,7 +7,6 @@
 #include "final_movie.h"
 #include "job_test_support.h"
 #include "platform/text.h"
-#include "polylingo/polylingo.h"
 #include "swf/swf_stream.h"
 #include "swf_checkers.h"
 #include "swf_timeline.h"
@@ -65,13 +64,7 @@ std::uint16_t FrameCountOf(const fs::path& movie) {
   return reader.FrameCount;
 }
 
-class FinalMovieTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(MLInit(u"Language"), 1);
-    ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
-  }
-};
+class FinalMovieTest : public EnglishTextsTest {};
 
 TEST_F(FinalMovieTest, ThreePhotoShowsPlayWithEveryEnding) {
   const fs::path output = OutputFolder("final_movies");

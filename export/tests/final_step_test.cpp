@@ -21,7 +21,6 @@
 #include "job_test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "polylingo/polylingo.h"
 #include "projara/project_for_export.h"
 #include "sound_files.h"
 #include "swf/control_tags.h"
@@ -160,13 +159,7 @@ std::optional<ExportedSound> ExportedMusic(const fs::path& movie) {
   return std::nullopt;
 }
 
-class FinalStepTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(MLInit(u"Language"), 1);
-    ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
-  }
-};
+class FinalStepTest : public EnglishTextsTest {};
 
 TEST_F(FinalStepTest, TheMusicCoversTheShowAndLoops) {
   const fs::path output = OutputFolder("final_step_music");

@@ -15,6 +15,11 @@
 
 namespace bildex_test {
 
+void EnglishTextsTest::SetUpTestSuite() {
+  ASSERT_EQ(MLInit(u"Language"), 1);
+  ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
+}
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

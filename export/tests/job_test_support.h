@@ -3,6 +3,8 @@
 // sounds made at run time, a window that records what a job posts, jobs run to their end, the
 // final-movie step that keeps the movies, and the job log's lines.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +18,12 @@
 #include "projara/projara.h"
 
 namespace bildex_test {
+
+// Tests whose jobs write texts of the language file: English is loaded once for the suite.
+class EnglishTextsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+};
 
 struct Message {
   UINT message = 0;

@@ -10,7 +10,6 @@
 #include "job_test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "polylingo/polylingo.h"
 #include "projara/project_for_export.h"
 #include "sound_files.h"
 #include "swf/flash_external_movie.h"
@@ -159,13 +158,7 @@ double ExtractedSeconds(const fs::path& movie) {
   return sound_files::Probe(sound).seconds;
 }
 
-class MovieTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(MLInit(u"Language"), 1);
-    ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
-  }
-};
+class MovieTest : public EnglishTextsTest {};
 
 TEST_F(MovieTest, ThreePhotoPictureMovie) {
   const double narrationSeconds = 1.5;

@@ -23,7 +23,6 @@
 #include "movie_view/movie_view.h"
 #include "movie_view_testing.h"
 #include "platform/text.h"
-#include "polylingo/polylingo.h"
 #include "test_support.h"
 
 namespace {
@@ -161,12 +160,8 @@ fs::path MakeShow(const std::string& name, int rate, const std::u16string& theme
   return folder / (name + ".swf");
 }
 
-class PlayerBarTest : public testing::Test {
+class PlayerBarTest : public EnglishTextsTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(MLInit(u"Language"), 1);
-    ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
-  }
   static void TearDownTestSuite() { player_.reset(); }
 
   void SetUp() override {

@@ -16,7 +16,6 @@
 #include "job_test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "polylingo/polylingo.h"
 #include "test_support.h"
 #include "virtual_display.h"
 
@@ -85,13 +84,7 @@ class Background {
   fs::path pidFile_;
 };
 
-class PublishedOutputTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(MLInit(u"Language"), 1);
-    ASSERT_EQ(MLLoadLanguageResByName(u"English"), 1);
-  }
-};
+class PublishedOutputTest : public EnglishTextsTest {};
 
 TEST_F(PublishedOutputTest, TheExeCarriesTheProjectorAndTheMovieAndRunsAlone) {
   const fs::path output = OutputFolder("published_exe");

@@ -1,14 +1,16 @@
 // A small host of the edit panel for looking at it: loads a project, embeds the panel in a
 // window of its own, shows one photo element and runs panel commands given on the command line.
 //
-//   pavenna_host PROJECT [--element N] [--size WxH] [--picture OUT.bmp] [COMMAND ...]
+//   pavenna_host PROJECT [--element N] [--size WxH] [--picture OUT.bmp] [--dialog NAME] [COMMAND ...]
 //
 // Commands: the panel's buttons by name (apply, left, right, flip, crop, undo, redo, restore,
 // zoomin, zoomout, colourall, motionall, randomize, play, stop, delete), colourN (the colour box's
 // entry N), trackN=V (track bar N, 0 bright .. 3 sharpen, to V) and select=X0,Y0,X1,Y1 (drag a
 // crop selection in the view). Once the panel is on screen it prints "VIEW x y w h" (where the
 // picture is drawn, in screen pixels), writes the picture shown to OUT.bmp, prints "READY" and
-// runs until it is ended.
+// runs until it is ended. With --dialog textsettings (or record) the panel's button of that name
+// is pressed once the panel is ready; the Text Effect dialog prints "PREVIEW x y w h" (its
+// preview's place on the screen) once the preview movie has loaded.
 
 #include <QApplication>
 #include <QTimer>
@@ -20,6 +22,8 @@
 
 #include "edit_panel.h"
 #include "image_show.h"
+#include "movie_view/movie_view.h"
+#include "text_effect_dialog.h"
 #include "pavenna/pavenna.h"
 #include "platform/files.h"
 #include "platform/qt/message_queue.h"
@@ -57,6 +61,7 @@ bool Run(pavenna::EditPanel& panel, const QString& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  movie_view::PrepareMovieEngine();
   QApplication application(argc, argv);
   platform::QtMessageQueue queue;
   const QStringList arguments = QApplication::arguments();
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
   int element = 0;
   int width = 1140, height = 800;
   QString picture;
+  QString dialog;
   QStringList commands;
   for (int i = 2; i < arguments.size(); ++i) {
     if (arguments[i] == QLatin1String("--element") && i + 1 < arguments.size()) {
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
       height = size.value(1).toInt();
     } else if (arguments[i] == QLatin1String("--picture") && i + 1 < arguments.size()) {
       picture = arguments[++i];
+    } else if (arguments[i] == QLatin1String("--dialog") && i + 1 < arguments.size()) {
+      dialog = arguments[++i];
     } else {
       commands << arguments[i];
     }
@@ -116,8 +124,23 @@ int main(int argc, char** argv) {
     }
     std::printf("READY\n");
     std::fflush(stdout);
+    if (!dialog.isEmpty()) QTimer::singleShot(0, panel, [panel, dialog] { panel->Press(dialog); });
   });
   ready.start(50);
+  // Where the caption preview plays, once it has loaded.
+  QTimer preview;
+  QObject::connect(&preview, &QTimer::timeout, [&] {
+    movie_view::MovieView* view = panel ? panel->TextEffect().Preview() : nullptr;
+    if (!view || !view->Metadata()) return;
+    preview.stop();
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QPoint dialogOrigin = panel->TextEffect().mapToGlobal(QPoint(0, 0));
+    std::printf("PREVIEW %d %d %d %d\n", origin.x(), origin.y(), view->width(), view->height());
+    std::printf("DIALOG %d %d %d %d\n", dialogOrigin.x(), dialogOrigin.y(), panel->TextEffect().width(),
+                panel->TextEffect().height());
+    std::fflush(stdout);
+  });
+  if (dialog == QLatin1String("textsettings")) preview.start(50);
   const int result = application.exec();
   TEDestroyForm(panelWindow);
   PFDestroy(project);

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "dubbing_dialog.h"
 #include "image_show.h"
+#include "text_effect_dialog.h"
 #include "platform/folders.h"
 #include "platform/qt/widget_window.h"
 #include "platform/text.h"
@@ -126,31 +128,57 @@ EditPanel::EditPanel(QWidget* parent, std::unique_ptr<PanelDialogs> dialogs, std
   connect(play_, &ButtonShow::clicked, this, [this] { model_->PlayNarration(); });
   connect(stop_, &ButtonShow::clicked, this, [this] { model_->StopNarration(); });
   connect(delete_, &ButtonShow::clicked, this, [this] { model_->DeleteNarration(); });
+  connect(textSettings_, &ButtonShow::clicked, this, [this] { OpenTextEffect(); });
+  connect(record_, &ButtonShow::clicked, this, [this] { OpenDubbing(); });
   connect(colour_, &QComboBox::activated, this, [this](int index) { model_->ColourChanged(index); });
   connect(motion_, &QComboBox::activated, this, [this](int index) { model_->MotionChanged(index); });
 
   window_ = platform::CreateWidgetWindow(*this);
   model_->SetNotifyWindow(window_);
+  // The dialogs are made hidden; the narration dialog shares the panel's player.
+  // Message boxes given to the panel (tests) answer for the dialogs too.
+  PanelDialogs* given = dynamic_cast<QtPanelDialogs*>(dialogs_.get()) ? nullptr : dialogs_.get();
+  textEffect_ = new TextEffectDialog(this, model_.get(), given);
+  dubbing_ = new DubbingDialog(this, player_.get(), given);
+  dubbing_->Model().SetNarrationStored([this](BaseElement* element) {
+    if (element == model_->CurrentElement()) model_->RefreshDubbingInfo();
+  });
   model_->SetChangeListener([this] { Refresh(); });
   Refresh();
 }
 
 EditPanel::~EditPanel() {
   model_->SetChangeListener({});
-  model_->ClearPanel();
+  ClearAll();
   // The child widgets use the model: they go before it does.
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+bool EditPanel::ElementDeleted(BaseElement* element) {
+  dubbing_->Model().ElementDeleted(element);
+  textEffect_->Model().Forget(element);
+  return model_->UnloadElement(element, true);
+}
+
+void EditPanel::ClearAll() {
+  dubbing_->Model().Clear();
+  textEffect_->Model().Forget(nullptr);
+  model_->ClearPanel();
+}
+
+void EditPanel::OpenTextEffect() {
+  if (!model_->CurrentElement()) return;
+  textEffect_->Open(model_->CurrentElement(), model_->GetProjectFile());
+}
+
+void EditPanel::OpenDubbing() {
+  if (!model_->CurrentElement()) return;
+  dubbing_->Open(model_->NarrationSeconds(), model_->CurrentElement(), model_->GetProjectFile());
+  model_->RefreshDubbingInfo();
+}
+
 ButtonShow* EditPanel::MakeButton(const QString& caption, bool wide) {
-  auto* button = new ButtonShow(this);
-  button->SetFaces(LoadFaces(wide ? QStringLiteral("button_wide") : QStringLiteral("button")));
-  button->SetCaption(caption);
-  const int textWidth = QFontMetrics(button->font()).horizontalAdvance(caption);
-  button->SetMargins(std::max(2, (button->width() - textWidth) / 2), std::max(0, (button->height() - QFontMetrics(button->font()).height()) / 2));
-  button->SetFontColor(kTextColour);
-  button->setEnabled(false);
-  return button;
+  return MakeSkinnedButton(this, caption, wide, kTextColour);
 }
 
 QLabel* EditPanel::MakeLabel(const QString& text) {
@@ -176,7 +204,8 @@ bool EditPanel::Press(const QString& name) {
       {"apply", apply_},   {"left", left_},       {"right", right_},         {"flip", flip_},
       {"crop", crop_},     {"undo", undo_},       {"redo", redo_},           {"restore", restore_},
       {"zoomin", zoomIn_}, {"zoomout", zoomOut_}, {"colourall", colourAll_}, {"motionall", motionAll_},
-      {"randomize", randomize_}, {"play", play_}, {"stop", stop_},           {"delete", delete_}};
+      {"randomize", randomize_}, {"play", play_}, {"stop", stop_},           {"delete", delete_},
+      {"textsettings", textSettings_}, {"record", record_}};
   for (const auto& [key, button] : buttons) {
     if (name == QLatin1String(key)) {
       if (button->isEnabled()) emit button->clicked();

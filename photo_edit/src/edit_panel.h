@@ -17,6 +17,8 @@ class AudioPlayer;
 namespace pavenna {
 
 class ButtonShow;
+class DubbingDialog;
+class TextEffectDialog;
 class TrackShow;
 class ImageShow;
 
@@ -57,12 +59,21 @@ class EditPanel final : public QWidget {
   ~EditPanel() override;
 
   EditPanelModel& Model() { return *model_; }
+  // The two dialogs, made hidden with the panel and freed with it.
+  TextEffectDialog& TextEffect() { return *textEffect_; }
+  DubbingDialog& Dubbing() { return *dubbing_; }
+  // An element is about to be removed (TEDelElement): its edit cache goes, the panel lets go of
+  // it when it is shown, and a narration conversion for it is cancelled. True when it was shown.
+  bool ElementDeleted(BaseElement* element);
+  // TEClear: the panel is emptied, every cache file deleted, every conversion cancelled.
+  void ClearAll();
   // The panel's platform window (made with the panel).
   HWND Window() const { return window_; }
 
   // Clicks of the panel's buttons by name, for the test host: "apply", "left", "right", "flip",
   // "crop", "undo", "redo", "restore", "zoomin", "zoomout", "colourall", "motionall",
-  // "randomize", "play", "stop", "delete". False for an unknown name.
+  // "randomize", "play", "stop", "delete", "textsettings", "record" (the last two open their
+  // dialogs modally). False for an unknown name.
   bool Press(const QString& name);
   ImageShow& View() { return *view_; }
 
@@ -77,12 +88,16 @@ class EditPanel final : public QWidget {
   void Refresh();
   void SchedulePreview();
   void LayOut();
+  void OpenTextEffect();
+  void OpenDubbing();
 
   std::unique_ptr<PanelDialogs> dialogs_;
   std::unique_ptr<NarrationPlayer> player_;
   std::unique_ptr<EditPanelModel> model_;
   HWND window_ = nullptr;
   ImageShow* view_ = nullptr;
+  TextEffectDialog* textEffect_ = nullptr;
+  DubbingDialog* dubbing_ = nullptr;
   std::array<TrackShow*, kTrackCount> tracks_{};
   std::array<QLabel*, kTrackCount> trackLabels_{};
   ButtonShow *apply_, *left_, *right_, *flip_, *crop_, *undo_, *redo_, *restore_, *zoomIn_, *zoomOut_;

@@ -1,10 +1,12 @@
 #include "panel_model.h"
 
+#include "narration_files.h"
+#include "work_picture.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
 
-#include "image/image.h"
 #include "kinemo/kinemo.h"
 #include "ostrana/ostrana.h"
 #include "platform/files.h"
@@ -122,33 +124,10 @@ bool EditPanelModel::SetElement(BaseElement* element) {
     QVLog(u"find no file from the element!");
     return false;
   }
-  BitmapImage image;
-  if (!image.Load(platform::ToUtf16(photo.string()).c_str())) {
-    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(image.LastError()));
-    return false;
-  }
-  // The working size: at most 720 x 540, keeping the aspect.
-  const int width = image.GetBitmapWidth();
-  const int height = image.GetBitmapHeight();
-  if (width > kWorkWidth || height > kWorkHeight) {
-    int newWidth = 0, newHeight = 0;
-    if (static_cast<double>(width) / height <= 4.0 / 3.0) {
-      newHeight = kWorkHeight;
-      newWidth = std::max(1, RoundToInt(static_cast<double>(width) * kWorkHeight / height));
-    } else {
-      newWidth = kWorkWidth;
-      newHeight = std::max(1, RoundToInt(static_cast<double>(height) * kWorkWidth / width));
-    }
-    image.Resize(newWidth, newHeight);
-  }
-  int size = 0;
-  const std::uint8_t* bmp = image.GetBitmapData(&size);
-  Picture unfiltered;
-  try {
-    if (!bmp || size <= 0) throw imaging::ImageError(image.LastError().empty() ? "no pixels" : image.LastError());
-    unfiltered = PictureFromBmp(std::span(bmp, static_cast<std::size_t>(size)));
-  } catch (const std::exception& failure) {
-    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(failure.what()));
+  std::string why;
+  Picture unfiltered = LoadWorkPicture(photo, kWorkWidth, kWorkHeight, &why);
+  if (unfiltered.Empty()) {
+    ShowNothing(element, u"The photo cannot be shown: " + platform::ToUtf16(why));
     return false;
   }
 
@@ -292,9 +271,8 @@ void EditPanelModel::EnableControls(bool on) {
   state_.restore = state_.zoomIn = state_.zoomOut = on;
   state_.motion = state_.motionAll = state_.randomize = on;
   state_.apply = false;
-  // Captions and recording open the dialogs that are not part of the panel yet.
-  state_.textSettings = false;
-  state_.record = false;
+  state_.textSettings = on;
+  state_.record = on;
   if (!on) {
     state_.undo = state_.redo = false;
     state_.play = state_.stop = state_.deleteNarration = false;
@@ -650,6 +628,7 @@ void EditPanelModel::RefreshDubbingInfo() {
   narrationSeconds_ = has ? RoundToInt(narration.length) : 0;
   state_.narrationTime = has ? FormatHMS(narrationSeconds_) : u"00:00:00";
   state_.play = has && player_ != nullptr;
+  state_.record = true;
   state_.deleteNarration = has;
   state_.stop = false;
   Changed();
@@ -659,29 +638,7 @@ void EditPanelModel::PlayNarration() {
   if (!element_ || !player_) return;
   AudioItem narration{};
   if (!IEGetDubbing(element_, &narration)) return;
-  fs::path source;
-  try {
-    if (narration.data && narration.data_size > 0) {
-      const fs::path folder = platform::PrivateTempDir() / "TVRTmp";
-      fs::create_directories(folder);
-      source = folder / "~TVRtemp.mp3";
-      platform::SaveFile file(source, platform::SaveFile::Sync::No);
-      if (!file.Write(std::as_bytes(std::span(narration.data, static_cast<std::size_t>(narration.data_size)))) ||
-          !file.Commit()) {
-        source.clear();
-      }
-    } else {
-      source = PathOf(narration.filename);
-    }
-  } catch (const std::exception&) {
-    source.clear();
-  }
-  if (source.empty() || !player_->Open(source)) {
-    dialogs_.Show(u"Error writing to the disk, failed to display the audio.", kAudioCaption, PanelDialogs::Icon::kError);
-    return;
-  }
-  player_->SetCallback(notifyWindow_, WM_AUDIO_PLAYER_NOTIFY);
-  player_->Play(0.0, -1.0);
+  if (!StartNarrationPlayback(*player_, dialogs_, NarrationPlaybackFile(narration), notifyWindow_, 0.0)) return;
   playing_ = true;
   state_.play = state_.record = state_.deleteNarration = false;
   state_.stop = true;
@@ -696,6 +653,7 @@ void EditPanelModel::StopNarration() {
   playing_ = false;
   if (!element_) return;
   state_.play = state_.deleteNarration = IEGetDubbing(element_, nullptr) != 0;
+  state_.record = true;
   state_.stop = false;
   Changed();
 }

@@ -139,6 +139,10 @@ class EditPanelModel {
   ProjectFile* GetProjectFile() const { return projectFile_; }
   TImageFilter& History() { return history_; }
   const EditCache& Cache() const { return cache_; }
+  // The caption dialog reads the edit cache and filters with the panel's filter code.
+  EditCache& Cache() { return cache_; }
+  // The current element's narration length in whole seconds, handed to the narration dialog.
+  int NarrationSeconds() const { return narrationSeconds_; }
   const std::filesystem::path& CachePath() const { return cachePath_; }
   bool Playing() const { return playing_; }
   // Told after every change of what is shown (the widget repaints and refreshes its controls).

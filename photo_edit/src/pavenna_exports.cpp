@@ -41,7 +41,7 @@ bool TEDestroyForm(HWND window) {
   return Guard("TEDestroyForm", false, [&] {
     pavenna::EditPanel* panel = ThePanel();
     if (!panel) return false;
-    panel->Model().ClearPanel();
+    panel->ClearAll();
     if (window != panel->Window()) return false;
     ThePanel() = nullptr;
     delete panel;
@@ -58,12 +58,12 @@ bool TESetProjectFile(ProjectFile* file) {
 }
 
 bool TEDelElement(BaseElement* element) {
-  return Guard("TEDelElement", false, [&] { return ThePanel() && ThePanel()->Model().UnloadElement(element, true); });
+  return Guard("TEDelElement", false, [&] { return ThePanel() && ThePanel()->ElementDeleted(element); });
 }
 
 void TEClear() {
   Guard("TEClear", 0, [&] {
-    if (ThePanel()) ThePanel()->Model().ClearPanel();
+    if (ThePanel()) ThePanel()->ClearAll();
     return 0;
   });
 }

@@ -1,5 +1,6 @@
 #include "skinned_widgets.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -173,6 +174,18 @@ void TrackShow::mouseReleaseEvent(QMouseEvent* event) {
 void TrackShow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) Act(logic_.EnableChanged(isEnabled()));
   QWidget::changeEvent(event);
+}
+
+ButtonShow* MakeSkinnedButton(QWidget* parent, const QString& caption, bool wide, const QColor& textColour) {
+  auto* button = new ButtonShow(parent);
+  button->SetFaces(LoadFaces(wide ? QStringLiteral("button_wide") : QStringLiteral("button")));
+  button->SetCaption(caption);
+  const QFontMetrics metrics(button->font());
+  const int textWidth = metrics.horizontalAdvance(caption);
+  button->SetMargins(std::max(2, (button->width() - textWidth) / 2), std::max(0, (button->height() - metrics.height()) / 2));
+  button->SetFontColor(textColour);
+  button->setEnabled(false);
+  return button;
 }
 
 }  // namespace pavenna

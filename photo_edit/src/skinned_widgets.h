@@ -85,4 +85,7 @@ class TrackShow final : public QWidget {
   QColor backColor_{0xDE, 0xE2, 0xEB};
 };
 
+// A skinned push button with a centred caption in the given colour, disabled until enabled.
+ButtonShow* MakeSkinnedButton(QWidget* parent, const QString& caption, bool wide, const QColor& textColour);
+
 }  // namespace pavenna

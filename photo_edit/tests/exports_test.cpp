@@ -3,10 +3,15 @@
 // player's posted end notice, and is destroyed only through its own handle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
+#include "dubbing_dialog.h"
 #include "edit_panel.h"
+#include "text_effect_dialog.h"
 #include "image_test_support.h"
 #include "panel_test_support.h"
 #include "pavenna/pavenna.h"
@@ -44,20 +49,30 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   EXPECT_FALSE(TESetProjectFile(nullptr));
   EXPECT_TRUE(TESetProjectFile(project.File()));
 
-  // Every control starts disabled; a shown element enables them, except what the dialogs bring.
+  // Every control starts disabled; a shown element enables them.
   EXPECT_FALSE(panel->Model().State().rotate);
+  EXPECT_FALSE(panel->Model().State().record);
   EXPECT_TRUE(TESetElement(first));
   const pavenna::PanelState& state = panel->Model().State();
   EXPECT_TRUE(state.rotate && state.crop && state.colour && state.motion && state.zoomIn);
-  EXPECT_FALSE(state.textSettings);
-  EXPECT_FALSE(state.record);
-  for (auto* button : panel->findChildren<pavenna::ButtonShow*>()) {
-    if (button->Caption() == QLatin1String("Rotate")) continue;
-    const bool dialogButton = button->Caption() == QLatin1String("Text Settings") || button->Caption() == QLatin1String("Record");
-    if (dialogButton) {
-      EXPECT_FALSE(button->isEnabled());
-    }
-  }
+  EXPECT_TRUE(state.textSettings);
+  EXPECT_TRUE(state.record);
+
+  // Record opens its dialog modally on the panel's element; the dialogs were made hidden with
+  // the panel. (Text Settings, whose dialog plays its preview in the web engine, is opened on a
+  // real display by the screenshot test.)
+  EXPECT_FALSE(panel->TextEffect().isVisible());
+  EXPECT_FALSE(panel->Dubbing().isVisible());
+  bool shownModally = false;
+  QTimer::singleShot(0, &panel->Dubbing(), [&] {
+    shownModally = panel->Dubbing().isVisible() && QApplication::activeModalWidget() == &panel->Dubbing();
+    panel->Dubbing().close();
+  });
+  EXPECT_TRUE(panel->Press(QStringLiteral("record")));
+  EXPECT_TRUE(shownModally);
+  EXPECT_FALSE(panel->Dubbing().isVisible());
+  EXPECT_EQ(panel->Dubbing().Model().Element(), first);
+  EXPECT_EQ(panel->Dubbing().Model().State().slide, u"Slide 1 of 2");
 
   // A button press reaches the operation and the element.
   EXPECT_TRUE(panel->Press(QStringLiteral("left")));
@@ -79,10 +94,13 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(state.stop);
 
-  // Deleting another element leaves the panel; deleting the shown one empties it.
+  // Deleting another element leaves the panel; deleting the shown one empties it and the
+  // dialogs let go of it.
   EXPECT_FALSE(TEDelElement(second));
   EXPECT_TRUE(TEDelElement(first));
   EXPECT_EQ(panel->Model().CurrentElement(), nullptr);
+  EXPECT_EQ(panel->Dubbing().Model().Element(), nullptr);
+
   EXPECT_FALSE(state.rotate);
   EXPECT_TRUE(TESetElement(second));
   TEClear();

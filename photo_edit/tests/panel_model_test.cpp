@@ -270,11 +270,12 @@ TEST_F(PanelTest, NarrationStopsWhenThePhotoGoes) {
   ASSERT_TRUE(model_.SetElement(first));
   EXPECT_EQ(model_.State().narrationTime, u"00:01:05");
   EXPECT_TRUE(model_.State().play);
-  EXPECT_FALSE(model_.State().record);  // recording comes with the dubbing dialog
+  EXPECT_TRUE(model_.State().record);
   for (int how = 0; how < 3; ++how) {
     model_.PlayNarration();
     ASSERT_TRUE(model_.Playing());
     EXPECT_TRUE(model_.State().stop);
+    EXPECT_FALSE(model_.State().record);
     EXPECT_EQ(player_.plays, how + 1);
     const int stops = player_.stops;
     if (how == 0) model_.SetElement(second);

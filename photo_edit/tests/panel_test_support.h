@@ -18,10 +18,15 @@ class AnsweringDialogs final : public pavenna::PanelDialogs {
   void Show(std::u16string_view text, std::u16string_view, Icon) override { shown.emplace_back(text); }
   bool AskYesNo(std::u16string_view text, std::u16string_view, Icon) override {
     asked.emplace_back(text);
-    return answer;
+    if (answers.empty()) return answer;
+    const bool next = answers.front();
+    answers.erase(answers.begin());
+    return next;
   }
   std::vector<std::u16string> shown;
   std::vector<std::u16string> asked;
+  // Answers given in turn; once used up, answer.
+  std::vector<bool> answers;
   bool answer = true;
 };
 

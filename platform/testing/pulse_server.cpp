@@ -59,4 +59,29 @@ std::unique_ptr<ChildProcess> PulseServer::Capture(const std::filesystem::path& 
       options);
 }
 
+std::unique_ptr<ChildProcess> PulseServer::PlaySineTone(int frequency) const {
+  const std::filesystem::path tone = folder_ / ("sine-" + std::to_string(frequency) + ".wav");
+  if (RunCommand("sox -n -r 44100 -c 1 -b 16 " + ShellQuote(tone.string()) + " synth 60 sine " +
+                 std::to_string(frequency) + " >/dev/null 2>&1") != 0) {
+    return nullptr;
+  }
+  ChildProcess::Options options;
+  options.environment = {{"PULSE_SERVER", Address()}};
+  options.standardError = tone.string() + ".log";
+  auto player = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"paplay", "--device=tavrino_test", "--latency-msec=10", tone.string()}, options);
+  // Playing means the monitor hands out sound in real time: half a second of capture brings at
+  // least a quarter second of it (the first connections can lag by a second).
+  const std::string probe = "timeout -s INT 0.5 parec --server=" + ShellQuote(Address()) + " --device=" + kMonitor +
+                            " --raw --format=s16le --channels=1 --rate=44100 --latency-msec=10 2>/dev/null | wc -c";
+  const bool playing = WaitFor(
+      [&] {
+        std::string bytes;
+        RunCommand(probe, &bytes);
+        return player->Running() && std::atol(bytes.c_str()) >= 44100 / 2;
+      },
+      std::chrono::seconds(20));
+  return playing ? std::move(player) : nullptr;
+}
+
 }  // namespace testing_support

@@ -31,6 +31,12 @@ class PulseServer {
   // process is stopped with SIGINT (parec then completes the file).
   std::unique_ptr<ChildProcess> Capture(const std::filesystem::path& wav, int rate) const;
 
+  // Plays a sine tone of the given frequency (mono, 44.1 kHz, a minute long) into the null sink at
+  // low latency, so the sink's monitor (kMonitor) carries it in real time for recorders; waits
+  // until it plays. Null when it could not be started. (module-sine-source and module-sine are no
+  // help here: they make the sound in blocks of up to two seconds ahead of time.)
+  std::unique_ptr<ChildProcess> PlaySineTone(int frequency) const;
+
  private:
   std::filesystem::path folder_;
   std::filesystem::path socket_;

@@ -1,5 +1,10 @@
 #include "sound_files.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,6 +78,33 @@ double SoxiSeconds(const std::filesystem::path& wav) { return platform::LeadingD
 double Rms(const std::filesystem::path& wav, double start, double seconds) {
   const std::string text = Run("sox " + ShellQuote(wav.string()) + " -n remix - trim " + Number(start) + " " + Number(seconds) + " stat 2>&1");
   return ValueAfter(text, "RMS     amplitude:");
+}
+
+int DominantFrequency(const std::filesystem::path& wav, int low, int high) {
+  // The first channel as 32-bit floats, through sox.
+  const std::string raw = Run("sox " + ShellQuote(wav.string()) + " -t raw -e floating-point -b 32 - remix 1 2>/dev/null");
+  std::vector<float> samples(raw.size() / sizeof(float));
+  std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+  const std::string rateText = Run("soxi -r " + ShellQuote(wav.string()) + " 2>/dev/null");
+  const double rate = std::atof(rateText.c_str());
+  if (samples.empty() || rate <= 0) return 0;
+  int best = 0;
+  double bestPower = -1.0;
+  for (int frequency = low; frequency <= high; ++frequency) {
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / rate);
+    double previous = 0.0, older = 0.0;
+    for (const float sample : samples) {
+      const double current = sample + coefficient * previous - older;
+      older = previous;
+      previous = current;
+    }
+    const double power = previous * previous + older * older - coefficient * previous * older;
+    if (power > bestPower) {
+      bestPower = power;
+      best = frequency;
+    }
+  }
+  return best;
 }
 
 }  // namespace sound_files

@@ -27,4 +27,9 @@ double SoxiSeconds(const std::filesystem::path& wav);
 // RMS amplitude of a stretch of a WAV by sox's stat (all channels mixed).
 double Rms(const std::filesystem::path& wav, double start, double seconds);
 
+// The whole hertz between low and high where the WAV's first channel is loudest (Goertzel power
+// over the whole file); 0 when the file cannot be read. Unlike sox's zero-crossing estimate, it is
+// not thrown off by a few gaps or jumps in a tone.
+int DominantFrequency(const std::filesystem::path& wav, int low, int high);
+
 }  // namespace sound_files

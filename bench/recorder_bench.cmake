@@ -1,0 +1,2 @@
+tavrino_benchmark(recorder_bench SOURCES recorder_bench.cpp LIBS vocalti tavrino_platform tavrino_testsupport)
+target_include_directories(recorder_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing)
