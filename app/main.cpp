@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The edit panel's caption preview plays in the movie view: its engine is set up first.
+  // The edit panel's caption preview and the preview players play in the movie view: its engine is
+  // set up first.
   movie_view::PrepareMovieEngine();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavrino"));

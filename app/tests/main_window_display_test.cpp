@@ -1,6 +1,7 @@
 // The program on an X display of its own, as a user meets it: the main window fills the screen
 // with rounded corners, a later start hands its project over and ends, the close button ends the
-// program, which stores the folder shown and removes its preview folder. Screenshots are
+// program, which stores the folder shown and removes its preview folder; the Publish page's Preview
+// plays the project with its first photo at the player's centre. Screenshots are
 // ImageMagick's, window lists xwininfo's, clicks xdotool's and the configuration is read with
 // xmllint. The last screenshot is kept as main_window.png in the output folder.
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 // The storyline band: above the 33-pixel status strip, 146 high.
 constexpr int kStorylineTop = kScreenHeight - 33 - 146;
+// Where the Publish page's button, its Preview button and the centre of its player are at this
+// screen size.
+struct Point {
+  int x, y;
+};
+constexpr Point kPublishPageButton{608, 58};
+constexpr Point kPreviewButton{617, 524};
+constexpr Point kPlayerCentre{732, 330};
 
 struct Pixel {
   int red = -1, green = -1, blue = -1;
@@ -178,12 +187,38 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   std::error_code ignored;
   fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window.png", fs::copy_options::overwrite_existing, ignored);
 
-  // A preview folder to clear, then a click on the close button ends the program.
+  // The Publish page's Preview: the publishing dialog exports the project and the player shows
+  // its first photo at its centre.
+  const auto click = [&](int x, int y) {
+    return RunCommand("DISPLAY=" + display.Name() + " xdotool mousemove --sync " + std::to_string(x) + " " +
+                          std::to_string(y) + " click 1 2>&1",
+                      &output);
+  };
+  ASSERT_EQ(click(kPublishPageButton.x, kPublishPageButton.y), 0) << output;
+  ASSERT_EQ(click(kPreviewButton.x, kPreviewButton.y), 0) << output;
+  Pixel centre;
+  EXPECT_TRUE(testing_support::WaitFor(
+      [&] {
+        centre = session.Screenshot(shown) ? PixelAt(shown, kPlayerCentre.x, kPlayerCentre.y) : Pixel{};
+        return centre.red > 200 && centre.green < 40 && centre.blue < 40;
+      },
+      30s))
+      << "player centre: " << centre << "\n" << testing_support::ReadString(dir / "tavrino.err");
+  fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window_preview.png", fs::copy_options::overwrite_existing,
+                ignored);
+
+  // A preview folder to clear, then a click on the close button ends the program; the preview
+  // wrote the project's export settings, so the question to save is answered No.
   const fs::path previews = dir / "run/tavrino/TVRtmp";
   fs::create_directories(previews);
   testing_support::WriteString(previews / "Preview.swf", "FWS");
-  ASSERT_EQ(RunCommand("DISPLAY=" + display.Name() + " xdotool mousemove --sync " + std::to_string(kScreenWidth - 24) + " 17 click 1 2>&1", &output), 0)
-      << output;
+  ASSERT_EQ(click(kScreenWidth - 24, 17), 0) << output;
+  EXPECT_TRUE(testing_support::WaitFor(
+      [&] {
+        RunCommand("DISPLAY=" + display.Name() + " xdotool key alt+n 2>&1", &output);
+        return !tavrino.Running();
+      },
+      15s));
   EXPECT_TRUE(testing_support::WaitFor([&] { return !tavrino.Running(); }, 15s))
       << testing_support::ReadString(dir / "tavrino.err");
 

@@ -380,7 +380,14 @@ bool QtPublishDialogs::RunSaver(PubSaverPresenter& dialog) {
 
 bool QtPublishDialogs::RunPublishing(const PublishJob& job) {
   PublishingDialog shown(job, boxes_, program_dir_, album_account_, parent_);
-  return shown.exec() == QDialog::Accepted;
+  publishing_ = &shown;
+  const bool ok = shown.exec() == QDialog::Accepted;
+  publishing_ = nullptr;
+  return ok;
+}
+
+void QtPublishDialogs::Abort() {
+  if (publishing_) publishing_->Presenter().Abort();
 }
 
 std::optional<AlbumAccount> LoadAlbumAccount() {

@@ -111,8 +111,14 @@ class QtPublishDialogs final : public PublishDialogs {
   bool RunTarget(PubSettingPresenter& dialog) override;
   bool RunSaver(PubSaverPresenter& dialog) override;
   bool RunPublishing(const PublishJob& job) override;
+  // Whether a publishing dialog runs.
+  bool Publishing() const { return publishing_ != nullptr; }
+  // The program is closing: a running publishing dialog stops its job, waits for it and ends
+  // without OK.
+  void Abort();
 
  private:
+  PublishingDialog* publishing_ = nullptr;
   QWidget* parent_;
   MessageBoxes& boxes_;
   std::filesystem::path program_dir_;

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -31,7 +33,10 @@
 #include "file_menu.h"
 #include "frame_drag.h"
 #include "frame_geometry.h"
+#include "movie_view/movie_view.h"
 #include "ostrana/ostrana.h"
+#include "platform/folders.h"
+#include "panel_focus.h"
 #include "pavenna/pavenna.h"
 #include "platform/qt/widget_window.h"
 #include "platform/text.h"
@@ -180,6 +185,9 @@ MainWindow::MainWindow(LinkPages pages)
     storyline_panel_->layout()->addWidget(storyline);
     storyline->installEventFilter(this);
   }
+  auto* panels = new PanelFocusFilter([this] { return timeline_ ? GetTimelineHwnd(timeline_) : nullptr; }, this);
+  panels->Watch(edit_page_);
+  panels->Watch(theme_panel_->Widget());
   SendTimelineCommand(timeline_, TLC_INITIALIZE, 0, 0);
   SetTimelineQueryHandle(AnswerStorylineQuery, 0);
   QVLog(u"Create project file.");
@@ -195,13 +203,33 @@ MainWindow::MainWindow(LinkPages pages)
       project_file_, window_, state_, *notifications_, CommandServices{*this, *this, *this, *this, *this, *browse_viewer_},
       TransitionLibraryCatalog(),
       [this](std::int32_t below) { return std::uniform_int_distribution<std::int32_t>(0, below - 1)(random_); });
+  MakePublishing();
   Sync();
+}
+
+void MainWindow::MakePublishing() {
+  auto randomBelow = [this](std::uint32_t below) {
+    return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random_);
+  };
+  publish_dialogs_ = std::make_unique<QtPublishDialogs>(this, boxes_, platform::ProgramDir(), LoadAlbumAccount);
+  publish_ = std::make_unique<PublishCommands>(
+      project_file_, window_, *publish_dialogs_,
+      std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()),
+      randomBelow);
+  previews_ = std::make_unique<PreviewPresenter>(
+      project_file_, bridge_, window_, state_,
+      PreviewServices{*effect_player_, *publish_player_, [this] { return effect_viewer_->SelectedEffect(); },
+                      [this] { RefitPlayers(); },
+                      [this](const PublishJob& job) { return publish_dialogs_->RunPublishing(job); }});
 }
 
 MainWindow::~MainWindow() {
   closing_ = true;
   StorePhotoPath(SelectedFolder());
   PFUnregistNotifyHwnd(project_file_, window_);
+  previews_.reset();  // a transition preview job still running is stopped and its project freed
+  publish_.reset();
+  publish_dialogs_.reset();
   QVLog(u"Destroy Dll Form.");
   TEDestroyForm(edit_panel_);
   theme_panel_.reset();
@@ -272,6 +300,10 @@ LRESULT MainWindow::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!text.empty()) Run([&] { commands_->OpenProject(platform::ToUtf16(text)); });
       return 1;
     }
+    case WM_EXPORT_NOTIFY:
+    case WM_PREPROCESS_NOTIFY:
+      if (previews_ && !closing_) Run([&] { previews_->OnJobMessage(message, wParam, lParam); });
+      return 0;
     case platform::WM_CLOSE:
       close();
       return 0;
@@ -430,10 +462,12 @@ QWidget* MainWindow::MakePages() {
         });
       },
       [this] { Run([&] { commands_->OnEffectSelectionChanged(); }); },
-      {}});
+      [this] {
+        if (previews_) Run([&] { previews_->TransitionPreview(); });
+      }});
   effect_viewer_->Widget()->setMinimumWidth(300);
   effect_viewer_->Widget()->installEventFilter(this);
-  preview_area_ = new QWidget(effects);
+  preview_area_ = MakeEffectPreviewArea();
   preview_area_->installEventFilter(this);
   effects->addWidget(effect_viewer_->Widget());
   effects->addWidget(preview_area_);
@@ -447,11 +481,115 @@ QWidget* MainWindow::MakePages() {
                                             "Opening/Ending Movie for your selected template."),
                              theme_panel_->Widget()));
 
-  // Publish: its buttons and preview come with publishing.
+  // Publish: the five kinds of publishing and the whole preview.
   pages_->addWidget(MakePage(QStringLiteral("Preview your flash slideshow before the publishing, then choose the "
                                             "output type as SWF,Online Album,EXE,HTML,or Screen Saver."),
-                             nullptr));
+                             MakePublishPage()));
   return pages_;
+}
+
+QPushButton* MainWindow::AddControl(Control control, const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(text.trimmed());
+  controls_[static_cast<std::size_t>(control)] = button;
+  return button;
+}
+
+namespace {
+
+// A row of three buttons under a player: the middle one centred, the others gap pixels away.
+QWidget* PlayerButtonRow(QWidget* parent, std::initializer_list<QPushButton*> buttons, int gap) {
+  auto* row = new QWidget(parent);
+  row->setFixedHeight(36);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(gap);
+  layout->addStretch(1);
+  for (QPushButton* button : buttons) {
+    button->setParent(row);
+    button->setFixedSize(100, 26);
+    layout->addWidget(button);
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+QWidget* MainWindow::MakeEffectPreviewArea() {
+  auto* area = new QWidget;
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  effect_scene_ = new QWidget(area);
+  effect_scene_->setObjectName(QStringLiteral("pnlEftPreScene"));
+  // Made with the window, hidden: a preview finds the player ready.
+  movie_ = new movie_view::MovieView(effect_scene_);
+  movie_->hide();
+  effect_player_ = new SharedPreviewPlayer(effect_scene_, movie_);
+  layout->addWidget(effect_scene_, 1);
+  QPushButton* preview = AddControl(Control::EftPub, QStringLiteral("Effect Preview"), area);
+  QPushButton* replay = AddControl(Control::EftPlay, QStringLiteral("Replay"), area);
+  QPushButton* stop = AddControl(Control::EftStop, QStringLiteral("Stop"), area);
+  connect(preview, &QPushButton::clicked, this, [this] { Run([&] { previews_->EffectPreview(); }); });
+  connect(replay, &QPushButton::clicked, this, [this] { Run([&] { previews_->ReplayEffect(); }); });
+  connect(stop, &QPushButton::clicked, this, [this] { Run([&] { previews_->StopEffect(); }); });
+  layout->addWidget(PlayerButtonRow(area, {preview, replay, stop}, 10));
+  return area;
+}
+
+QWidget* MainWindow::MakePublishPage() {
+  auto* page = new QWidget;
+  auto* layout = new QHBoxLayout(page);
+  layout->setContentsMargins(12, 8, 12, 8);
+  layout->setSpacing(24);
+
+  auto* column = new QWidget(page);
+  column->setObjectName(QStringLiteral("pnlPub"));
+  auto* buttons = new QVBoxLayout(column);
+  buttons->setSpacing(12);
+  struct Kind {
+    Control control;
+    std::int32_t kind;
+    const char* caption;
+  };
+  static constexpr Kind kKinds[] = {{Control::PubSwf, kPublishSwf, "       Publish as SWF"},
+                                    {Control::PubUpload, kPublishAlbum, "       Publish as Online Album"},
+                                    {Control::PubExe, kPublishExe, "       Publish as EXE"},
+                                    {Control::PubHtml, kPublishHtml, "       Publish as HTML"},
+                                    {Control::PubSaver, kPublishSaver, "       Publish as Screen Saver"}};
+  for (const Kind& kind : kKinds) {
+    QPushButton* button = AddControl(kind.control, QString::fromLatin1(kind.caption), column);
+    button->setFixedHeight(40);
+    button->setStyleSheet(QStringLiteral("text-align: left;"));
+    buttons->addWidget(button);
+    if (kind.kind == kPublishSaver) {
+      connect(button, &QPushButton::clicked, this, [this] { Run([&] { publish_->PublishScreenSaver(); }); });
+    } else {
+      connect(button, &QPushButton::clicked, this, [this, kind] {
+        Run([&] { publish_->PublishToFile(kind.kind, FromQ(QString::fromLatin1(kind.caption).trimmed())); });
+      });
+    }
+  }
+  buttons->addStretch(1);
+  layout->addWidget(column, 3);
+
+  auto* preview = new QGroupBox(QStringLiteral("Preview"), page);
+  preview->setObjectName(QStringLiteral("pnlPreview"));
+  auto* previewLayout = new QVBoxLayout(preview);
+  publish_scene_ = new QWidget(preview);
+  publish_scene_->setObjectName(QStringLiteral("pnlPreScene"));
+  publish_player_ = new SharedPreviewPlayer(publish_scene_, movie_);
+  previewLayout->addWidget(publish_scene_, 1);
+  QPushButton* whole = AddControl(Control::PreviewPub, QStringLiteral("Preview"), preview);
+  QPushButton* replay = AddControl(Control::PreviewPlay, QStringLiteral("Replay"), preview);
+  QPushButton* stop = AddControl(Control::PreviewStop, QStringLiteral("Stop"), preview);
+  connect(whole, &QPushButton::clicked, this, [this] { Run([&] { previews_->WholePreview(); }); });
+  connect(replay, &QPushButton::clicked, this, [this] { Run([&] { previews_->ReplayPublish(); }); });
+  connect(stop, &QPushButton::clicked, this, [this] { Run([&] { previews_->StopPublish(); }); });
+  previewLayout->addWidget(PlayerButtonRow(preview, {whole, replay, stop}, 15));
+  layout->addWidget(preview, 4);
+  return page;
 }
 
 QWidget* MainWindow::MakeStorylineRow() {
@@ -523,18 +661,15 @@ std::u16string MainWindow::SelectedFolder() const {
 }
 
 void MainWindow::Sync() {
-  // The preview players and the publishing buttons come with publishing: hidden until then.
-  static constexpr Control kLaterButtons[] = {Control::EftPub,     Control::EftPlay, Control::EftStop,
-                                              Control::PreviewPub, Control::PreviewPlay, Control::PreviewStop,
-                                              Control::PubSwf,     Control::PubUpload, Control::PubExe,
-                                              Control::PubHtml,    Control::PubSaver};
   for (std::size_t index = 0; index < kControlCount; ++index) {
     QWidget* control = controls_[index];
     if (control == nullptr) continue;
-    const Control which = static_cast<Control>(index);
-    const bool later = std::find(std::begin(kLaterButtons), std::end(kLaterButtons), which) != std::end(kLaterButtons);
     control->setEnabled(state_.controls[index].enabled);
-    control->setVisible(!later && state_.controls[index].visible);
+    control->setVisible(state_.controls[index].visible);
+  }
+  if (previews_ && effect_background_ != static_cast<std::uint32_t>(state_.effect_preview_background)) {
+    effect_background_ = static_cast<std::uint32_t>(state_.effect_preview_background);
+    previews_->SetEffectBackground(*effect_background_);
   }
   storyline_row_->move(state_.storyline_row_left, 0);
   storyline_row_->adjustSize();
@@ -556,6 +691,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // A publishing dialog stops its job and ends first; the close comes back once it has.
+  if (publish_dialogs_ && publish_dialogs_->Publishing()) {
+    publish_dialogs_->Abort();
+    event->ignore();
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  // A transition preview job reads libraries the close shuts down: it ends first.
+  if (previews_) previews_->Shutdown();
   if (commands_ && !commands_->Close()) {
     Sync();
     event->ignore();
@@ -595,28 +739,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // ---- The presenters' interfaces.
 
 BoxAnswer MainWindow::Show(std::u16string_view text, std::u16string_view caption, BoxIcon icon, BoxButtons buttons) {
-  QMessageBox box(this);
-  box.setText(ToQ(text));
-  box.setWindowTitle(ToQ(caption));
-  switch (icon) {
-    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case BoxIcon::None: break;
-  }
-  switch (buttons) {
-    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case BoxButtons::YesNoCancel:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      break;
-  }
-  switch (box.exec()) {
-    case QMessageBox::Yes: return BoxAnswer::Yes;
-    case QMessageBox::No: return BoxAnswer::No;
-    case QMessageBox::Ok: return BoxAnswer::Ok;
-    default: return BoxAnswer::Cancel;
-  }
+  return boxes_.Show(text, caption, icon, buttons);
 }
 
 std::optional<std::u16string> MainWindow::OpenFile(std::u16string_view filter) {
@@ -654,6 +777,11 @@ void MainWindow::ThemeSetActive(bool active) { theme_panel_->SetActive(active); 
 void MainWindow::ThemeLoadProject(bool isNew) { theme_panel_->LoadProject(isNew); }
 
 const tagPhoto* MainWindow::SelectedEffect() const { return effect_viewer_->SelectedEffect(); }
+
+void MainWindow::RefitPlayers() {
+  if (effect_player_) effect_player_->Refit();
+  if (publish_player_) publish_player_->Refit();
+}
 
 bool MainWindow::OpenWebPage(const std::string& address) {
   const QUrl url(QString::fromStdString(address), QUrl::StrictMode);

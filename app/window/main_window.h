@@ -18,6 +18,10 @@
 #include "main_state.h"
 #include "notifications.h"
 #include "page_slots.h"
+#include "preview_players.h"
+#include "previews.h"
+#include "publish_dialogs.h"
+#include "publishing.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -25,11 +29,16 @@ class QFileSystemModel;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QStackedWidget;
 class QStyle;
 class QTreeView;
 class TimelineBridge;
 class TimelineControl;
+
+namespace movie_view {
+class MovieView;
+}
 
 namespace tvr {
 
@@ -81,14 +90,20 @@ class MainWindow final : public QWidget,
   void EditClear() override;
   void ThemeSetActive(bool active) override;
   void ThemeLoadProject(bool isNew) override;
-  // EffectsAndPreviews: the preview players are not part of this window yet.
+  // EffectsAndPreviews: the preview presenter's, once it exists.
   const tagPhoto* SelectedEffect() const override;
-  bool EffectPreviewShowing() const override { return false; }
-  bool PublishPreviewShowing() const override { return false; }
-  void StopEffectPreview() override {}
-  void StopPublishPreview() override {}
-  void ReplayPublishPreview() override {}
-  void RefitPlayers() override {}
+  bool EffectPreviewShowing() const override { return previews_ && previews_->EffectPreviewShowing(); }
+  bool PublishPreviewShowing() const override { return previews_ && previews_->PublishPreviewShowing(); }
+  void StopEffectPreview() override {
+    if (previews_) previews_->StopEffectPreview();
+  }
+  void StopPublishPreview() override {
+    if (previews_) previews_->StopPublishPreview();
+  }
+  void ReplayPublishPreview() override {
+    if (previews_) previews_->ReplayPublishPreview();
+  }
+  void RefitPlayers() override;
   // DesktopLauncher
   bool OpenWebPage(const std::string& address) override;
   bool OpenLocalFile(const std::filesystem::path& file) override;
@@ -100,6 +115,11 @@ class MainWindow final : public QWidget,
   QWidget* MakeStorylineRow();
   QWidget* MakeStatusStrip();
   QWidget* MakePage(const QString& tip, QWidget* content, QLabel** tipLabel = nullptr);
+  QWidget* MakeEffectPreviewArea();
+  QWidget* MakePublishPage();
+  // A button of a preview row or of the publish column, as a control the presenters set.
+  QPushButton* AddControl(Control control, const QString& text, QWidget* parent);
+  void MakePublishing();
   void MakeFileMenu();
   std::u16string SelectedFolder() const;
   // Copies the presenters' state onto the widgets.
@@ -118,6 +138,7 @@ class MainWindow final : public QWidget,
   std::mt19937 random_;
   EffectTips tips_;
   LinkCommands links_;
+  QtMessageBoxes boxes_{this};
 
   ProjectFile* project_file_ = nullptr;
   TimelineControl* timeline_ = nullptr;
@@ -125,6 +146,16 @@ class MainWindow final : public QWidget,
   HWND edit_panel_ = nullptr;
   std::unique_ptr<NotificationPresenter> notifications_;
   std::unique_ptr<CommandPresenter> commands_;
+  // One movie view for both preview players (a child of the scene of the player showing it).
+  movie_view::MovieView* movie_ = nullptr;
+  QWidget* effect_scene_ = nullptr;
+  QWidget* publish_scene_ = nullptr;
+  SharedPreviewPlayer* effect_player_ = nullptr;   // owned by its scene
+  SharedPreviewPlayer* publish_player_ = nullptr;  // owned by its scene
+  std::unique_ptr<QtPublishDialogs> publish_dialogs_;
+  std::unique_ptr<PublishCommands> publish_;
+  std::unique_ptr<PreviewPresenter> previews_;
+  std::optional<std::uint32_t> effect_background_;  // the colour last given to the effect player
 
   std::unique_ptr<BrowseViewerSlot> browse_viewer_;
   std::unique_ptr<EffectViewerSlot> effect_viewer_;
