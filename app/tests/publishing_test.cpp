@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <thread>
 
+#include "child_process.h"
 #include "commands.h"
 #include "job_test_support.h"
 #include "platform/folders.h"
@@ -393,10 +393,7 @@ TEST_F(PublishingTest, AlbumHandOver) {
   EXPECT_TRUE(dialogs_.errors.empty());
   EXPECT_TRUE(fs::is_regular_file(target));
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(args) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  testing_support::WaitFor([&] { return fs::exists(args); }, std::chrono::seconds(20));
   const std::string arguments = ReadString(args);
   ASSERT_FALSE(arguments.empty());
   EXPECT_EQ(arguments.find("s3cret"), std::string::npos);

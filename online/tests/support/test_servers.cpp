@@ -2,17 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
-#include "platform/process.h"
 #include "test_support.h"
 
 namespace online_testing {
@@ -33,13 +29,10 @@ void Run(const std::string& command) {
 
 // Waits for the port file a server writes once it listens.
 int WaitForPortFile(const fs::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string text = ReadString(file);
-    if (!text.empty()) return std::stoi(text);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  throw std::runtime_error("server did not start: " + file.string());
+  std::string text;
+  if (!testing_support::WaitFor([&] { return !(text = ReadString(file)).empty(); }, std::chrono::seconds(20)))
+    throw std::runtime_error("server did not start: " + file.string());
+  return std::stoi(text);
 }
 
 bool Accepts(int port) {
@@ -117,15 +110,15 @@ void MakeSignedPackage(const fs::path& installer, const KeyPair& key, const fs::
   fs::remove(signature);
 }
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
-    : pid_(platform::StartProgram(program, arguments)) {}
+namespace {
 
-ChildProcess::~ChildProcess() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+// A server program beside the test, stopped with the object.
+std::unique_ptr<testing_support::ChildProcess> StartServer(const std::string& program, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), program);
+  return std::make_unique<testing_support::ChildProcess>(arguments, testing_support::ChildProcess::Options{});
 }
+
+}  // namespace
 
 std::string RecordedRequest::Header(const std::string& name) const {
   const auto lower = [](std::string text) {
@@ -150,7 +143,7 @@ ServiceServer::ServiceServer(const fs::path& folder, const Certificate* certific
   if (certificate) {
     arguments.insert(arguments.end(), {"--cert", certificate->certificate.string(), "--key", certificate->key.string()});
   }
-  process_ = std::make_unique<ChildProcess>("/usr/bin/python3", arguments);
+  process_ = StartServer("/usr/bin/python3", arguments);
   port_ = WaitForPortFile(folder_ / "port");
 }
 
@@ -211,7 +204,7 @@ std::vector<RecordedRequest> ServiceServer::Requests() const {
 
 ProxyServer::ProxyServer(const fs::path& folder, const std::string& user, const std::string& password) : folder_(folder) {
   fs::create_directories(folder_);
-  process_ = std::make_unique<ChildProcess>(
+  process_ = StartServer(
       "/usr/bin/python3", std::vector<std::string>{(ServersDir() / "proxy_server.py").string(), "--port-file",
                                                    (folder_ / "port").string(), "--log", (folder_ / "log").string(),
                                                    "--user", user, "--password", password});
@@ -247,16 +240,13 @@ FtpServer::FtpServer(const fs::path& folder, const Certificate& certificate, con
   WriteString(pem, ReadString(certificate.key) + ReadString(certificate.certificate));
   port_ = FreePort();
   const int passive = FreePort();
-  process_ = std::make_unique<ChildProcess>(
+  process_ = StartServer(
       "/usr/sbin/pure-ftpd",
       std::vector<std::string>{"-S", "127.0.0.1," + std::to_string(port_), "-l", "puredb:" + database.string(), "-E",
                                "-A", "-Y", "2", "-2", pem.string(), "-p",
                                std::to_string(passive) + ":" + std::to_string(passive + 20), "-u", "1", "-H", "-4"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Accepts(port_)) {
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("pure-ftpd did not start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (!testing_support::WaitFor([&] { return Accepts(port_); }, std::chrono::seconds(20)))
+    throw std::runtime_error("pure-ftpd did not start");
 }
 
 bool HaveServerPrograms() {

@@ -4,11 +4,11 @@
 // made by openssl. Each server is a child process stopped with its object; each waits (with a
 // deadline) until it listens.
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace online_testing {
 
@@ -28,19 +28,6 @@ struct KeyPair {
 KeyPair MakeKeyPair(const std::filesystem::path& folder, const std::string& name);
 // A package signed as releases are: installer bytes, signature, its length (u32 LE), "TVSG".
 void MakeSignedPackage(const std::filesystem::path& installer, const KeyPair& key, const std::filesystem::path& package);
-
-// A child process, ended (SIGTERM, then waited for) with the object.
-class ChildProcess {
- public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  ~ChildProcess();
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // One request as the service server saw it.
 struct RecordedRequest {
@@ -68,7 +55,7 @@ class ServiceServer {
   std::filesystem::path folder_;
   bool tls_;
   std::vector<std::string> routes_;  // JSON members
-  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<testing_support::ChildProcess> process_;
   int port_ = 0;
 };
 
@@ -81,7 +68,7 @@ class ProxyServer {
 
  private:
   std::filesystem::path folder_;
-  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<testing_support::ChildProcess> process_;
   int port_ = 0;
 };
 
@@ -96,7 +83,7 @@ class FtpServer {
 
  private:
   std::filesystem::path home_;
-  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<testing_support::ChildProcess> process_;
   int port_ = 0;
 };
 
