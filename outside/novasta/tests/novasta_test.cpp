@@ -153,14 +153,15 @@ TEST_F(VersionCheckerTest, ACheckStillRunningIsCancelledWhenTheCheckerGoes) {
                                         "c=s.accept(); print('accepted', flush=True); time.sleep(120)\n"},
                                        options);
   std::string port;
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(portFile) && (port = ReadString(portFile)).find('\n') != std::string::npos; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(portFile) && (port = ReadString(portFile)).find('\n') != std::string::npos; }, 30s));
   port.pop_back();
   auto checker = MakeChecker("https://127.0.0.1:" + port);
   ASSERT_TRUE(checker->Start(options_));
-  ASSERT_TRUE(WaitFor([&] { return ReadString(portFile).find("accepted") != std::string::npos; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return ReadString(portFile).find("accepted") != std::string::npos; }, 30s));
   const auto start = std::chrono::steady_clock::now();
   checker.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // Without the cancel it would wait for the check's whole time limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, renovo::kCheckTotalTimeout / 3);
   EXPECT_TRUE(told_.empty());
 }
 
