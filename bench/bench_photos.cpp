@@ -159,6 +159,30 @@ bool JpegTurboShrink(const fs::path& source, const fs::path& output, int width, 
   }
 }
 
+namespace {
+
+bool ReadTurboHeader(TurboShrink& job, const std::vector<std::byte>& input) {
+  if (setjmp(job.decodeError.jump)) return false;
+  jpeg_create_decompress(&job.decoder);
+  jpeg_mem_src(&job.decoder, reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()));
+  jpeg_read_header(&job.decoder, TRUE);
+  return true;
+}
+
+}  // namespace
+
+std::pair<int, int> JpegSize(const fs::path& file) {
+  try {
+    const std::vector<std::byte> input = platform::ReadFileBytes(file, std::uint64_t{1} << 30);
+    TurboShrink job;
+    platform::InstallJpegErrorManager(job.decodeError, job.decoder);
+    if (!ReadTurboHeader(job, input)) return {0, 0};
+    return {static_cast<int>(job.decoder.image_width), static_cast<int>(job.decoder.image_height)};
+  } catch (const std::exception&) {
+    return {0, 0};
+  }
+}
+
 BenchPhotos::~BenchPhotos() {
   std::error_code error;
   if (!folder_.empty()) fs::remove_all(folder_, error);
@@ -180,6 +204,13 @@ bool BenchPhotos::Make(std::size_t count, const std::string& folderName, Shape s
   folder_ = platform::PrivateTempDir() / (folderName + "-" + std::to_string(::getpid()));
   fs::create_directory(folder_);
   files_.clear();
+  // A folder that already holds enough photos of the asked size (bench/make_bench_photos.sh) is
+  // used as it stands: making twelve-megapixel photos takes longer than most benchmarks.
+  if (given && *given && originals.size() >= count && JpegSize(originals.front()) == std::pair{shape.width, shape.height}) {
+    files_.assign(originals.begin(), originals.begin() + static_cast<std::ptrdiff_t>(count));
+    std::fprintf(stderr, "Using the photos of %s as they are.\n", source.c_str());
+    return true;
+  }
   for (std::size_t i = 0; i < count; ++i) files_.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));
 
   // One convert per photo, on every core: a few hundred photos take minutes one by one.
