@@ -6,12 +6,8 @@
 // clicks xdotool's, the configuration is read with xmllint and the player's page is asked through
 // Chromium's DevTools server (scripts/page_eval.py). Screenshots worth looking at are kept in the
 // output folder (main_window.png, main_window_preview.png, main_window_stopped.png).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <sstream>
@@ -92,19 +88,6 @@ Box RedBox(const fs::path& picture, int top, int height) {
   return box;
 }
 
-// A loopback port nobody listens on now.
-int FreeLoopbackPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(socket);
-  return bound ? ntohs(address.sin_port) : 0;
-}
-
 // The share of pure red pixels in a band of the picture.
 double RedShare(const fs::path& picture, int top, int height) {
   std::string text;
@@ -118,7 +101,7 @@ double RedShare(const fs::path& picture, int top, int height) {
 class Session {
  public:
   Session(const testing_support::VirtualDisplay& display, const testing_support::TempDir& dir)
-      : display_(display), devtools_port_(FreeLoopbackPort()) {
+      : display_(display), devtools_port_(testing_support::FreeLoopbackPort()) {
     environment_ = {{"QT_QPA_PLATFORM", "xcb"},
                     // Chromium's DevTools server, on loopback only: the test asks the player's page.
                     {"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(devtools_port_)},
