@@ -71,31 +71,33 @@ Pixel PixelAt(const fs::path& picture, int x, int y) {
 bool IsRed(const Pixel& pixel) { return pixel.red > 200 && pixel.green < 40 && pixel.blue < 40; }
 bool IsGreen(const Pixel& pixel) { return pixel.green > 200 && pixel.red < 40 && pixel.blue < 40; }
 
-// The bounding box of the red pixels (the player draws 254, 0, 0) in a band of the picture, as
-// ImageMagick's trim finds it.
+// ImageMagick's measure (a -format text) of the red pixels in a band of the picture, the rest
+// black; fuzz lets the player's 254, 0, 0 count as red.
+std::string MeasureRed(const fs::path& picture, int top, int height, const std::string& fuzz, const std::string& measure) {
+  std::string text;
+  std::ostringstream command;
+  command << "convert " << ShellQuote(picture.string()) << " -crop " << kScreenWidth << "x" << height << "+0+" << top
+          << " +repage -fuzz " << fuzz << " -fill black +opaque '#FF0000' " << measure;
+  RunCommand(command.str(), &text);
+  return text;
+}
+
+// The bounding box of the red pixels in a band, as ImageMagick's trim finds it.
 struct Box {
   int left = 0, top = 0, width = 0, height = 0;
 };
 Box RedBox(const fs::path& picture, int top, int height) {
-  std::string text;
-  std::ostringstream command;
-  command << "convert " << ShellQuote(picture.string()) << " -crop " << kScreenWidth << "x" << height << "+0+" << top
-          << " +repage -fuzz 2% -fill black +opaque '#FF0000' -format '%@' info: | tr 'x+' '  '";
-  RunCommand(command.str(), &text);
   Box box;
-  std::istringstream(text) >> box.width >> box.height >> box.left >> box.top;
+  std::istringstream(MeasureRed(picture, top, height, "2%", "-format '%@' info: | tr 'x+' '  '")) >> box.width >>
+      box.height >> box.left >> box.top;
   box.top += top;
   return box;
 }
 
 // The share of pure red pixels in a band of the picture.
 double RedShare(const fs::path& picture, int top, int height) {
-  std::string text;
-  std::ostringstream command;
-  command << "convert " << ShellQuote(picture.string()) << " -crop " << kScreenWidth << "x" << height << "+0+" << top
-          << " +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:mean]' info:";
-  RunCommand(command.str(), &text);
-  return std::atof(text.c_str());
+  return std::atof(
+      MeasureRed(picture, top, height, "0", "-fill white -opaque '#FF0000' -format '%[fx:mean]' info:").c_str());
 }
 
 class Session {
