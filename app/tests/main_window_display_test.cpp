@@ -1,9 +1,11 @@
 // The program on an X display of its own, as a user meets it: the main window fills the screen
 // with rounded corners, a later start hands its project over and ends, the close button ends the
 // program, which stores the folder shown and removes its preview folder; the Publish page's Preview
-// plays the project with its first photo at the player's centre. Screenshots are
-// ImageMagick's, window lists xwininfo's, clicks xdotool's and the configuration is read with
-// xmllint. The last screenshot is kept as main_window.png in the output folder.
+// plays the project with its first photo filling the player, Replay starts it again and Stop
+// hides the player and removes its movie. Screenshots are ImageMagick's, window lists xwininfo's,
+// clicks xdotool's, the configuration is read with xmllint and the player's page is asked through
+// Chromium's DevTools server (scripts/page_eval.py). Screenshots worth looking at are kept in the
+// output folder (main_window.png, main_window_preview.png, main_window_stopped.png).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,7 +28,8 @@ using testing_support::ShellQuote;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-// The storyline band: above the 33-pixel status strip, 146 high.
+// The title strip's height; the storyline band: above the 33-pixel status strip, 146 high.
+constexpr int kTitleHeight = 97;
 constexpr int kStorylineTop = kScreenHeight - 33 - 146;
 // Where the Publish page's button, its Preview button and the centre of its player are at this
 // screen size.
@@ -34,8 +37,16 @@ struct Point {
   int x, y;
 };
 constexpr Point kPublishPageButton{608, 58};
-constexpr Point kPreviewButton{617, 524};
-constexpr Point kPlayerCentre{732, 330};
+constexpr Point kPreviewButton{615, 524};
+constexpr Point kReplayButton{730, 524};
+constexpr Point kStopButton{845, 524};
+// The player: 4:3 in its scene panel, 8 pixels from the panel's sides.
+constexpr struct {
+  int left, top, width, height;
+} kPlayer{515, 169, 432, 324};
+constexpr Point kPlayerCentre{kPlayer.left + kPlayer.width / 2, kPlayer.top + kPlayer.height / 2};
+// A point of the player's scene panel outside the player (8 pixels around it).
+constexpr Point kSceneMargin{730, 165};
 // The title strip's Online Update button, at its right under the window buttons.
 constexpr Point kUpdateButton{kScreenWidth - 10 - 48, 73};
 
@@ -59,20 +70,45 @@ Pixel PixelAt(const fs::path& picture, int x, int y) {
   return pixel;
 }
 
-// The share of pure red pixels in a band of the picture.
-double RedShare(const fs::path& picture, int top, int height) {
+bool IsRed(const Pixel& pixel) { return pixel.red > 200 && pixel.green < 40 && pixel.blue < 40; }
+bool IsGreen(const Pixel& pixel) { return pixel.green > 200 && pixel.red < 40 && pixel.blue < 40; }
+
+// ImageMagick's measure (a -format text) of the red pixels in a band of the picture, the rest
+// black; fuzz lets the player's 254, 0, 0 count as red.
+std::string MeasureRed(const fs::path& picture, int top, int height, const std::string& fuzz, const std::string& measure) {
   std::string text;
   std::ostringstream command;
   command << "convert " << ShellQuote(picture.string()) << " -crop " << kScreenWidth << "x" << height << "+0+" << top
-          << " +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:mean]' info:";
+          << " +repage -fuzz " << fuzz << " -fill black +opaque '#FF0000' " << measure;
   RunCommand(command.str(), &text);
-  return std::atof(text.c_str());
+  return text;
+}
+
+// The bounding box of the red pixels in a band, as ImageMagick's trim finds it.
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+Box RedBox(const fs::path& picture, int top, int height) {
+  Box box;
+  std::istringstream(MeasureRed(picture, top, height, "2%", "-format '%@' info: | tr 'x+' '  '")) >> box.width >>
+      box.height >> box.left >> box.top;
+  box.top += top;
+  return box;
+}
+
+// The share of pure red pixels in a band of the picture.
+double RedShare(const fs::path& picture, int top, int height) {
+  return std::atof(
+      MeasureRed(picture, top, height, "0", "-fill white -opaque '#FF0000' -format '%[fx:mean]' info:").c_str());
 }
 
 class Session {
  public:
-  Session(const testing_support::VirtualDisplay& display, const testing_support::TempDir& dir) : display_(display) {
+  Session(const testing_support::VirtualDisplay& display, const testing_support::TempDir& dir)
+      : display_(display), devtools_port_(testing_support::FreeLoopbackPort()) {
     environment_ = {{"QT_QPA_PLATFORM", "xcb"},
+                    // Chromium's DevTools server, on loopback only: the test asks the player's page.
+                    {"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(devtools_port_)},
                     {"DISPLAY", display.Name()},
                     {"HOME", (dir / "home").string()},
                     {"TAVRINO_HOME", (dir / "state").string()},
@@ -88,6 +124,16 @@ class Session {
   }
   bool Screenshot(const fs::path& picture) const {
     return RunCommand("import -display " + display_.Name() + " -window root " + ShellQuote(picture.string())) == 0;
+  }
+  // The JSON list of an expression's values in the program's web pages; empty on failure.
+  std::string PageValues(const std::string& expression) const {
+    std::string values;
+    const std::string script = (testing_support::SourceDir() / "scripts/page_eval.py").string();
+    if (RunCommand("python3 " + ShellQuote(script) + " " + std::to_string(devtools_port_) + " " + ShellQuote(expression),
+                   &values) != 0)
+      return {};
+    while (!values.empty() && values.back() == '\n') values.pop_back();
+    return values;
   }
   // xwininfo's descriptions of the windows named "Tavrino" that are shown.
   std::vector<std::string> TavrinoWindows() const {
@@ -105,6 +151,7 @@ class Session {
 
  private:
   const testing_support::VirtualDisplay& display_;
+  int devtools_port_;
   std::vector<std::pair<std::string, std::string>> environment_;
 };
 
@@ -117,16 +164,28 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   testing_support::WriteString(dir / "config/tavrino/Online", "UpdateService=https://127.0.0.1:1\n");
   ::chmod((dir / "run").c_str(), 0700);
   const fs::path pictures = dir / "home/Pictures";
-  for (const char* name : {"red1.png", "red2.png", "red3.png"})
-    ASSERT_EQ(RunCommand("convert -size 160x120 xc:'#FF0000' " + ShellQuote((pictures / name).string())), 0);
+  // A red photo for three seconds, a green one long after and a blue one: Replay is seen
+  // bringing the red one back while the green one shows.
+  struct Photo {
+    const char* name;
+    const char* colour;
+    double begin, end;
+  };
+  constexpr Photo kPhotos[] = {{"red1.png", "#FF0000", 0, 3}, {"green2.png", "#00FF00", 3, 60}, {"blue3.png", "#0000FF", 60, 63}};
+  for (const Photo& photo : kPhotos)
+    ASSERT_EQ(RunCommand("convert -size 800x600 xc:'" + std::string(photo.colour) + "' " +
+                         ShellQuote((pictures / photo.name).string())),
+              0);
 
-  // A project of three red photos, in a file whose name has a blank.
+  // The project, in a file whose name has a blank.
   const fs::path project = dir / "shows/my show.tvp";
   {
     ProjectFile* file = PFCreate();
-    for (const char* name : {"red1.png", "red2.png", "red3.png"}) {
+    for (const Photo& photo : kPhotos) {
       BaseElement* element = PDInsertElement(PFGetProjectData(file), 0, 0, nullptr);
-      IESetFileName(element, platform::ToUtf16((pictures / name).string()).c_str());
+      IESetFileName(element, platform::ToUtf16((pictures / photo.name).string()).c_str());
+      BESetBeginTime(element, photo.begin);
+      BESetEndTime(element, photo.end);
     }
     ASSERT_GT(PFSaveAs(file, platform::ToUtf16(project.string()).c_str()), 0);
     PFDestroy(file);
@@ -184,16 +243,16 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   EXPECT_TRUE(testing_support::WaitFor(
       [&] {
         red = session.Screenshot(shown) ? RedShare(shown, kStorylineTop, 146) : 0;
-        return red > 0.01;
+        return red > 0.003;
       },
       20s))
       << "red share of the storyline: " << red;
   std::error_code ignored;
   fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window.png", fs::copy_options::overwrite_existing, ignored);
 
-  const auto click = [&](int x, int y) {
-    return RunCommand("DISPLAY=" + display.Name() + " xdotool mousemove --sync " + std::to_string(x) + " " +
-                          std::to_string(y) + " click 1 2>&1",
+  const auto click = [&](Point at) {
+    return RunCommand("DISPLAY=" + display.Name() + " xdotool mousemove --sync " + std::to_string(at.x) + " " +
+                          std::to_string(at.y) + " click 1 2>&1",
                       &output);
   };
   const auto shownWindows = [&](const std::string& name) {
@@ -204,7 +263,7 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
 
   // Online Update: the check against a service where nobody answers fails, and an error box owned
   // by the window says so; Enter closes it.
-  ASSERT_EQ(click(kUpdateButton.x, kUpdateButton.y), 0) << output;
+  ASSERT_EQ(click(kUpdateButton), 0) << output;
   ASSERT_TRUE(testing_support::WaitFor([&] { return !shownWindows("Error").empty(); }, 20s))
       << testing_support::ReadString(dir / "tavrino.err");
   if (session.Screenshot(shown))
@@ -218,18 +277,52 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
       10s));
 
   // The Publish page's Preview: the publishing dialog exports the project and the player shows
-  // its first photo at its centre.
-  ASSERT_EQ(click(kPublishPageButton.x, kPublishPageButton.y), 0) << output;
-  ASSERT_EQ(click(kPreviewButton.x, kPreviewButton.y), 0) << output;
-  Pixel centre;
-  EXPECT_TRUE(testing_support::WaitFor(
-      [&] {
-        centre = session.Screenshot(shown) ? PixelAt(shown, kPlayerCentre.x, kPlayerCentre.y) : Pixel{};
-        return centre.red > 200 && centre.green < 40 && centre.blue < 40;
-      },
-      30s))
-      << "player centre: " << centre << "\n" << testing_support::ReadString(dir / "tavrino.err");
+  // its first photo, filling the player to its edges.
+  const auto centreShows = [&](auto colour) {
+    Pixel centre;
+    const bool shows = testing_support::WaitFor(
+        [&] {
+          centre = session.Screenshot(shown) ? PixelAt(shown, kPlayerCentre.x, kPlayerCentre.y) : Pixel{};
+          return colour(centre);
+        },
+        30s);
+    if (!shows) ADD_FAILURE() << "player centre: " << centre << "\n" << testing_support::ReadString(dir / "tavrino.err");
+    return shows;
+  };
+  ASSERT_EQ(click(kPublishPageButton), 0) << output;
+  ASSERT_EQ(click(kPreviewButton), 0) << output;
+  ASSERT_TRUE(centreShows(IsRed));
   fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window_preview.png", fs::copy_options::overwrite_existing,
+                ignored);
+  // The player is the 4:3 box its scene panel fits, and the photo fills it: the movie's picture
+  // is one movie pixel short of the stage at its right and bottom (under one pixel here), where
+  // the movie's own white background shows, never another colour of the player's.
+  const Box photo = RedBox(shown, kTitleHeight, kStorylineTop - kTitleHeight);
+  EXPECT_EQ(photo.left, kPlayer.left);
+  EXPECT_EQ(photo.top, kPlayer.top);
+  EXPECT_GE(photo.width, kPlayer.width - 1);
+  EXPECT_GE(photo.height, kPlayer.height - 1);
+  const Pixel white{255, 255, 255};
+  for (const auto& [x, y] : {std::pair{kPlayer.left + kPlayer.width - 1, kPlayerCentre.y},
+                             std::pair{kPlayerCentre.x, kPlayer.top + kPlayer.height - 1}}) {
+    const Pixel edge = PixelAt(shown, x, y);
+    EXPECT_TRUE(IsRed(edge) || edge == white) << "player edge at " << x << "," << y << ": " << edge;
+  }
+  EXPECT_EQ(PixelAt(shown, kPlayer.left + kPlayer.width, kPlayerCentre.y), PixelAt(shown, kSceneMargin.x, kSceneMargin.y))
+      << "right of the player";
+  EXPECT_EQ(R"([true])", session.PageValues("movie.player !== null"));
+
+  // Replay, once the movie has moved on to the green photo, starts it again from the red one.
+  ASSERT_TRUE(centreShows(IsGreen));
+  ASSERT_EQ(click(kReplayButton), 0) << output;
+  EXPECT_TRUE(centreShows(IsRed)) << "after Replay";
+
+  // Stop hides the player and removes its movie from the page.
+  ASSERT_EQ(click(kStopButton), 0) << output;
+  const Pixel scene = PixelAt(shown, kSceneMargin.x, kSceneMargin.y);
+  EXPECT_TRUE(centreShows([&](const Pixel& centre) { return centre == scene; })) << "after Stop";
+  EXPECT_EQ(R"([true])", session.PageValues("movie.player === null && !document.querySelector('ruffle-player')"));
+  fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window_stopped.png", fs::copy_options::overwrite_existing,
                 ignored);
 
   // A preview folder to clear, then a click on the close button ends the program; the preview
@@ -237,7 +330,7 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   const fs::path previews = dir / "run/tavrino/TVRtmp";
   fs::create_directories(previews);
   testing_support::WriteString(previews / "Preview.swf", "FWS");
-  ASSERT_EQ(click(kScreenWidth - 24, 17), 0) << output;
+  ASSERT_EQ(click({kScreenWidth - 24, 17}), 0) << output;
   EXPECT_TRUE(testing_support::WaitFor(
       [&] {
         RunCommand("DISPLAY=" + display.Name() + " xdotool key alt+n 2>&1", &output);

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -142,12 +143,15 @@ ErrorDialog::ErrorDialog(const std::u16string& text, QWidget* parent) : QDialog(
 PubSettingDialog::PubSettingDialog(PubSettingPresenter& presenter, MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent), presenter_(presenter), boxes_(boxes) {
   QVBoxLayout* body = MakeFrame(*this, "Publish to...", 349, 249);
+  // The dialog's fixed height leaves little room: tight rows keep every choice its full height.
+  body->setSpacing(3);
   auto* title = new QLabel(Q(presenter_.Title()), this);
   title->setStyleSheet("font-weight: bold;");
   body->addWidget(title);
 
   auto* sizes = new QGroupBox("Slide Size", this);
   auto* sizeRow = new QHBoxLayout(sizes);
+  sizeRow->setContentsMargins(8, 2, 8, 2);
   auto* sizeGroup = new QButtonGroup(this);
   for (int k = 0; k < 3; ++k) {
     auto* choice = new QRadioButton(Q(kSlideSizes[k]), sizes);
@@ -161,6 +165,7 @@ PubSettingDialog::PubSettingDialog(PubSettingPresenter& presenter, MessageBoxes&
 
   auto* rates = new QGroupBox("Frame Per Second", this);
   auto* rateRow = new QHBoxLayout(rates);
+  rateRow->setContentsMargins(8, 2, 8, 2);
   auto* rateGroup = new QButtonGroup(this);
   for (int k = 0; k < 4; ++k) {
     auto* choice = new QRadioButton(Q(kFrameRates[k]), rates);
@@ -198,8 +203,12 @@ PubSettingDialog::PubSettingDialog(PubSettingPresenter& presenter, MessageBoxes&
 
 void PubSettingDialog::Browse() {
   const QString pattern = Q(presenter_.DefaultExtension());
-  QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), target_->text(), FilterOf(presenter_.Filter()),
-                                                nullptr, QFileDialog::DontConfirmOverwrite);
+  // Without a target yet, the dialog opens in the user's documents, not in the program's
+  // working folder.
+  const QString proposal =
+      target_->text().isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : target_->text();
+  QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), proposal, FilterOf(presenter_.Filter()), nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
   if (chosen.isEmpty()) return;
   const QString extension = pattern.mid(1);  // ".swf"
   if (!chosen.endsWith(extension, Qt::CaseInsensitive)) chosen += extension;

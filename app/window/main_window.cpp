@@ -33,6 +33,7 @@
 #include "file_menu.h"
 #include "frame_drag.h"
 #include "frame_geometry.h"
+#include "frame_layouts.h"
 #include "movie_view/movie_view.h"
 #include "novasta/novasta.h"
 #include "ostrana/ostrana.h"
@@ -532,21 +533,10 @@ QPushButton* MainWindow::AddControl(Control control, const QString& text, QWidge
 
 namespace {
 
-// A row of three buttons under a player: the middle one centred, the others gap pixels away.
-QWidget* PlayerButtonRow(QWidget* parent, std::initializer_list<QPushButton*> buttons, int gap) {
-  auto* row = new QWidget(parent);
-  row->setFixedHeight(36);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 4, 0, 4);
-  layout->setSpacing(gap);
-  layout->addStretch(1);
-  for (QPushButton* button : buttons) {
-    button->setParent(row);
-    button->setFixedSize(100, 26);
-    layout->addWidget(button);
-  }
-  layout->addStretch(1);
-  return row;
+// A row of three buttons under a player, placed by the row.
+QWidget* PlayerButtonRow(QWidget* parent, const std::array<QWidget*, 3>& buttons, int gap) {
+  for (QWidget* button : buttons) button->setFixedSize(100, 26);
+  return new CentredButtonRow(buttons, gap, parent);
 }
 
 }  // namespace
@@ -574,12 +564,7 @@ QWidget* MainWindow::MakeEffectPreviewArea() {
 }
 
 QWidget* MainWindow::MakePublishPage() {
-  auto* page = new QWidget;
-  auto* layout = new QHBoxLayout(page);
-  layout->setContentsMargins(12, 8, 12, 8);
-  layout->setSpacing(24);
-
-  auto* column = new QWidget(page);
+  auto* column = new QWidget;
   column->setObjectName(QStringLiteral("pnlPub"));
   auto* buttons = new QVBoxLayout(column);
   buttons->setSpacing(12);
@@ -607,9 +592,8 @@ QWidget* MainWindow::MakePublishPage() {
     }
   }
   buttons->addStretch(1);
-  layout->addWidget(column, 3);
 
-  auto* preview = new QGroupBox(QStringLiteral("Preview"), page);
+  auto* preview = new QGroupBox(QStringLiteral("Preview"));
   preview->setObjectName(QStringLiteral("pnlPreview"));
   auto* previewLayout = new QVBoxLayout(preview);
   publish_scene_ = new QWidget(preview);
@@ -623,8 +607,7 @@ QWidget* MainWindow::MakePublishPage() {
   connect(replay, &QPushButton::clicked, this, [this] { Run([&] { previews_->ReplayPublish(); }); });
   connect(stop, &QPushButton::clicked, this, [this] { Run([&] { previews_->StopPublish(); }); });
   previewLayout->addWidget(PlayerButtonRow(preview, {whole, replay, stop}, 15));
-  layout->addWidget(preview, 4);
-  return page;
+  return new PublishPageColumns(column, preview);
 }
 
 QWidget* MainWindow::MakeStorylineRow() {

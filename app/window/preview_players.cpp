@@ -21,7 +21,9 @@ void SharedPreviewPlayer::Take() {
   view_->Unload();
   view_->hide();
   view_->setParent(scene_);
+  // The other player's colour stays with it: without one of its own, the movie shows its own.
   if (background_) view_->SetBackgroundColor(*background_);
+  else view_->ClearBackgroundColor();
   Refit();
 }
 

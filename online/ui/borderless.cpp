@@ -10,7 +10,7 @@ namespace online_ui {
 
 TitleLabel::TitleLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setStyleSheet("QLabel { background: #31599c; color: white; font-weight: bold; padding-left: 8px; }");
-  setFixedHeight(28);
+  setFixedHeight(kTitleBandHeight);
 }
 
 void TitleLabel::mousePressEvent(QMouseEvent* event) {
@@ -34,7 +34,8 @@ void MakeBorderless(QWidget& window, int width, int height) {
 
 QWidget* MakeCloseButton(QWidget& window, QWidget* parent) {
   auto* button = new QPushButton(QStringLiteral("x"), parent);
-  button->setFixedSize(24, 22);
+  // As high as the title, so the band shows no gap of the window's colour above or below it.
+  button->setFixedSize(24, kTitleBandHeight);
   button->setFlat(true);
   button->setStyleSheet("QPushButton { color: white; background: #31599c; border: none; font-weight: bold; }");
   QObject::connect(button, &QPushButton::clicked, &window, [&window] { window.close(); });

@@ -7,6 +7,9 @@
 
 namespace online_ui {
 
+// The height of a title band: its title and its close picture fill it.
+inline constexpr int kTitleBandHeight = 28;
+
 // A title picture (drawn as a coloured band with the caption) that moves its window when
 // dragged.
 class TitleLabel final : public QLabel {

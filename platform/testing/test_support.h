@@ -51,6 +51,10 @@ bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()> work)
 // (created when missing, and kept), else the given folder.
 std::filesystem::path OutputDir(const TempDir& fallback);
 
+// A TCP port on the loopback interface that nobody listens on at the moment of the call (for a
+// server the test starts); 0 when none could be found.
+int FreeLoopbackPort();
+
 // Runs a shell command; returns its exit status and collects its standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 // True when a program is on PATH.

@@ -46,18 +46,6 @@ bool Accepts(int port) {
   return ok;
 }
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -238,8 +226,8 @@ FtpServer::FtpServer(const fs::path& folder, const Certificate& certificate, con
   // pure-ftpd reads key and certificate from one file.
   const fs::path pem = folder / "ftp.pem";
   WriteString(pem, ReadString(certificate.key) + ReadString(certificate.certificate));
-  port_ = FreePort();
-  const int passive = FreePort();
+  port_ = testing_support::FreeLoopbackPort();
+  const int passive = testing_support::FreeLoopbackPort();
   process_ = StartServer(
       "/usr/sbin/pure-ftpd",
       std::vector<std::string>{"-S", "127.0.0.1," + std::to_string(port_), "-l", "puredb:" + database.string(), "-E",

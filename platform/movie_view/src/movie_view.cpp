@@ -165,6 +165,12 @@ class MovieView::Private {
     Run(ScriptCall("setBackground", shown.name()));
   }
 
+  void ClearBackground() {
+    background_.reset();
+    page_->setBackgroundColor(Qt::white);
+    Run(ScriptCall("setBackground", QColor(Qt::white).name()));
+  }
+
   bool HasMovie() const { return movie_.has_value(); }
   const std::optional<MovieMetadata>& Metadata() const { return metadata_; }
   QWebEnginePage& Page() { return *page_; }
@@ -309,6 +315,7 @@ void MovieView::Unload() { d_->Unload(); }
 void MovieView::Play() { d_->Play(); }
 void MovieView::Rewind(AfterRewind after) { d_->Rewind(after); }
 void MovieView::SetBackgroundColor(std::uint32_t color) { d_->SetBackground(color); }
+void MovieView::ClearBackgroundColor() { d_->ClearBackground(); }
 bool MovieView::HasMovie() const { return d_->HasMovie(); }
 const std::optional<MovieMetadata>& MovieView::Metadata() const { return d_->Metadata(); }
 

@@ -328,6 +328,13 @@ TEST_F(MovieViewTest, BackgroundColourReplacesTheMoviesAndStaysAfterUnload) {
   view.Rewind();  // nothing to rewind
   Pump(std::chrono::milliseconds(300));
   EXPECT_EQ(viewer.loads, 1);
+
+  // Cleared, the colour is the movie's own again.
+  view.ClearBackgroundColor();
+  ASSERT_TRUE(view.Load(QString::fromStdString(movie.string())));
+  ASSERT_TRUE(viewer.WaitLoaded(2)) << viewer.failures.join("; ").toStdString();
+  EXPECT_TRUE(WaitFor([&] { return ShowsColor(view, 5, 5, qRgb(240, 240, 200) & 0xFFFFFFu); }))
+      << Hex(PixelAt(view, 5, 5));
   EXPECT_TRUE(viewer.failures.isEmpty());
 }
 

@@ -101,6 +101,9 @@ class MovieView final : public QWidget {
   // The background as the system's colour value 0x00BBGGRR (the top byte is ignored): the page
   // shows it at once, the movie from its next load or rewind on.
   void SetBackgroundColor(std::uint32_t color);
+  // Gives the background back to the movie (its own colour, white without a movie), from its
+  // next load or rewind on.
+  void ClearBackgroundColor();
 
   bool HasMovie() const;
   // The current movie's metadata, once loaded() has been emitted for it.
