@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
+#include "image/picture.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/jpeg_errors.h"
@@ -164,6 +166,23 @@ BenchPhotos::~BenchPhotos() {
   if (!folder_.empty()) fs::remove_all(folder_, error);
 }
 
+namespace {
+
+// Whether a JPEG file declares exactly the given size (its header only is read).
+bool HasSize(const fs::path& photo, int width, int height) {
+  try {
+    std::ifstream file(photo, std::ios::binary);
+    std::vector<std::uint8_t> head(64 * 1024);
+    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return imaging::ReadJpegSize(head) == imaging::Size{width, height};
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 bool BenchPhotos::Make(std::size_t count, const std::string& folderName, Shape shape) {
   const char* given = std::getenv("TAVRINO_BENCH_PHOTOS");
   const fs::path source = given && *given ? fs::path(given) : fs::path("/usr/share/backgrounds/mate/nature");
@@ -182,9 +201,16 @@ bool BenchPhotos::Make(std::size_t count, const std::string& folderName, Shape s
   files_.clear();
   for (std::size_t i = 0; i < count; ++i) files_.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));
 
-  // One convert per photo, on every core: a few hundred photos take minutes one by one.
+  // One convert per photo, on every core: a few hundred photos take minutes one by one. A photo
+  // that has the size asked already (a folder made earlier) is copied as it is.
   return ForEachIndex(count, Cores(), [&](std::size_t i) {
     const fs::path& original = originals[i % originals.size()];
+    if (HasSize(original, shape.width, shape.height)) {
+      std::error_code copyError;
+      if (fs::copy_file(original, files_[i], copyError)) return true;
+      std::fprintf(stderr, "cannot copy %s: %s\n", original.c_str(), copyError.message().c_str());
+      return false;
+    }
     const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height) + "!";
     if (Run({ConvertProgram(), original.string(), "-resize", size, "-attenuate", "0.4", "+noise", "Gaussian", "-interlace",
              "None", "-quality", std::to_string(shape.quality), files_[i].string()})) {

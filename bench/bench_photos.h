@@ -4,8 +4,9 @@
 //
 // Photos: the JPEGs in $TAVRINO_BENCH_PHOTOS, else the real photographs of Debian's
 // mate-backgrounds package (apt-get install mate-backgrounds), each scaled up to 4000 x 3000
-// (12 megapixels) with a little grain so that its file is as large as a camera's. The convert
-// program is $TAVRINO_BENCH_CONVERT, else "convert" from PATH.
+// (12 megapixels) with a little grain so that its file is as large as a camera's; a JPEG that
+// has that size already is copied as it is, so a folder of photos made once is reused quickly.
+// The convert program is $TAVRINO_BENCH_CONVERT, else "convert" from PATH.
 
 #include <cstddef>
 #include <filesystem>
