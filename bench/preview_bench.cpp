@@ -83,8 +83,17 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadl
   return true;
 }
 
+// How long a movie took from a command: until the player said it loaded, until it said frame 1
+// was drawn, and until it was on screen (that, and a grab showing more than the background).
+struct Shown {
+  double loadedMs = 0;
+  double frame1Ms = 0;
+  double shownMs = 0;
+};
+
 // When a view's current movie reached the screen: the player's news, and a grab whose centre
-// differs from the page's background.
+// differs from the page's background. With $TAVRINO_BENCH_SHOTS set, the grab that showed the
+// movie is saved there as NAME.png.
 class FrameWatch {
  public:
   explicit FrameWatch(movie_view::MovieView& view) : view_(view) {
@@ -99,37 +108,40 @@ class FrameWatch {
     });
   }
 
-  void Reset() {
+  // Runs command, then the event loop until the movie is on screen; nothing when it failed.
+  // The clock starts with the command, or at start when given.
+  std::optional<Shown> Time(const std::string& name, const std::function<void()>& command,
+                            std::optional<Clock::time_point> given = std::nullopt) {
     loaded_.reset();
     reported_.reset();
-    grabbed_.reset();
     failure_.clear();
-  }
-
-  // Runs the event loop until the movie is on screen; the time it got there, or nothing.
-  std::optional<Clock::time_point> WaitShown() {
+    const auto start = given.value_or(Clock::now());
+    command();
     // Grabs are taken from the moment the movie loaded, each turn of the loop at most every 20 ms.
+    std::optional<Clock::time_point> grabbed;
+    QImage picture;
     Clock::time_point lastGrab{};
-    const bool shown = RunUntil([&] {
+    const bool ended = RunUntil([&] {
       if (!failure_.empty()) return true;
-      if (!grabbed_ && loaded_ && Clock::now() - lastGrab >= 20ms) {
+      if (!grabbed && loaded_ && Clock::now() - lastGrab >= 20ms) {
         lastGrab = Clock::now();
-        if (CentreShowsMovie()) grabbed_ = lastGrab;
+        picture = view_.grab().toImage();
+        if (ShowsMovie(picture)) grabbed = lastGrab;
       }
-      return reported_ && grabbed_;
+      return reported_ && grabbed;
     });
-    if (!shown || !failure_.empty()) return std::nullopt;
-    return std::max(*reported_, *grabbed_);
+    if (!ended || !failure_.empty()) {
+      std::fprintf(stderr, "%s: the movie did not show: %s\n", name.c_str(), failure_.c_str());
+      return std::nullopt;
+    }
+    const char* shots = std::getenv("TAVRINO_BENCH_SHOTS");
+    if (shots && *shots) picture.save(QString::fromStdString((fs::path(shots) / (name + ".png")).string()));
+    return Shown{Milliseconds(*loaded_ - start), Milliseconds(*reported_ - start),
+                 Milliseconds(std::max(*reported_, *grabbed) - start)};
   }
-
-  const std::string& Failure() const { return failure_; }
-  // When the player reported the movie loaded, and frame 1 drawn.
-  const std::optional<Clock::time_point>& Loaded() const { return loaded_; }
-  const std::optional<Clock::time_point>& Reported() const { return reported_; }
 
  private:
-  bool CentreShowsMovie() {
-    const QImage picture = view_.grab().toImage();
+  bool ShowsMovie(const QImage& picture) const {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return false;
     const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
     // The page shows white until a background colour is set, and the movie's own background
@@ -142,7 +154,6 @@ class FrameWatch {
   movie_view::MovieView& view_;
   std::optional<Clock::time_point> loaded_;
   std::optional<Clock::time_point> reported_;
-  std::optional<Clock::time_point> grabbed_;
   std::string failure_;
 };
 
@@ -265,52 +276,43 @@ void WholePreview(benchmark::State& state) {
     }
 
     bench::WarmPageCache(b.photos.Files());
-    window.Watch().Reset();
-    const auto clicked = Clock::now();
-    window.Presenter().WholePreview();
-    const auto dialogEnded = Clock::now();
-    const auto shown = window.Watch().WaitShown();
-    if (!shown) {
-      state.SkipWithError(("the whole preview did not show: " + window.Watch().Failure()).c_str());
+    std::optional<Clock::duration> dialog;
+    const auto preview = window.Watch().Time("whole_preview", [&] {
+      const auto clicked = Clock::now();
+      window.Presenter().WholePreview();
+      dialog = Clock::now() - clicked;
+    });
+    if (!preview) {
+      state.SkipWithError("the whole preview did not show");
       return;
     }
-    const double previewMs = Milliseconds(*shown - clicked);
-    state.SetIterationTime(previewMs / 1000.0);
+    state.SetIterationTime(preview->shownMs / 1000.0);
     state.counters["export_ms"] = Milliseconds(*exported);
-    state.counters["ratio"] = previewMs / Milliseconds(*exported);
-    // Where the time after the job went: the dialog's end, the player's news.
-    state.counters["dialog_ms"] = Milliseconds(dialogEnded - clicked);
-    state.counters["loaded_ms"] = Milliseconds(*window.Watch().Loaded() - clicked);
-    state.counters["frame1_ms"] = Milliseconds(*window.Watch().Reported() - clicked);
+    state.counters["ratio"] = preview->shownMs / Milliseconds(*exported);
+    // Where the time went: the publishing dialog with its job, the player's news.
+    state.counters["dialog_ms"] = Milliseconds(*dialog);
+    state.counters["loaded_ms"] = preview->loadedMs;
+    state.counters["frame1_ms"] = preview->frame1Ms;
     std::error_code error;
     state.counters["movie_MB"] =
         static_cast<double>(fs::file_size(tvr::PreviewPresenter::TempFolder() / "Preview.swf", error)) / 1e6;
   }
 }
 
-// Times one action on the showing whole preview up to its first frame on screen.
-std::optional<double> TimeShown(PreviewWindow& window, const std::function<void()>& action) {
-  window.Watch().Reset();
-  const auto start = Clock::now();
-  action();
-  const auto shown = window.Watch().WaitShown();
-  if (!shown) return std::nullopt;
-  return Milliseconds(*shown - start);
-}
-
-// The first load of Preview.swf into a movie view made fresh, of the publish player's size.
-std::optional<double> ColdLoad(const QWidget& like) {
-  const auto start = Clock::now();
+// The first load of Preview.swf into a movie view made fresh, of the publish player's size,
+// timed from the view's making.
+std::optional<Shown> ColdLoad(const QWidget& like) {
+  const auto made = Clock::now();
   movie_view::MovieView cold;
   cold.resize(like.size());
   FrameWatch watch(cold);
-  cold.show();
-  if (!cold.Load(QString::fromStdString((tvr::PreviewPresenter::TempFolder() / "Preview.swf").string()))) {
-    return std::nullopt;
-  }
-  const auto shown = watch.WaitShown();
-  if (!shown) return std::nullopt;
-  return Milliseconds(*shown - start);
+  return watch.Time(
+      "cold",
+      [&] {
+        cold.show();
+        cold.Load(QString::fromStdString((tvr::PreviewPresenter::TempFolder() / "Preview.swf").string()));
+      },
+      made);
 }
 
 void Replay(benchmark::State& state) {
@@ -320,18 +322,20 @@ void Replay(benchmark::State& state) {
       state.SkipWithError("no whole preview showing (run WholePreview first)");
       return;
     }
-    const auto replay = TimeShown(window, [&] { window.Presenter().ReplayPublish(); });
-    const auto rewind = TimeShown(window, [&] { window.PublishPlayer().Rewind(); });
+    const auto replay = window.Watch().Time("replay", [&] { window.Presenter().ReplayPublish(); });
+    const auto rewind = window.Watch().Time("rewind", [&] { window.PublishPlayer().Rewind(); });
     const auto cold = ColdLoad(window.PublishScene());
     if (!replay || !rewind || !cold) {
       state.SkipWithError("a movie did not show");
       return;
     }
-    state.SetIterationTime(*replay / 1000.0);
-    state.counters["rewind_ms"] = *rewind;
-    state.counters["cold_ms"] = *cold;
-    state.counters["cold_per_replay"] = *cold / *replay;
-    state.counters["cold_per_rewind"] = *cold / *rewind;
+    state.SetIterationTime(replay->shownMs / 1000.0);
+    state.counters["replay_loaded_ms"] = replay->loadedMs;
+    state.counters["rewind_ms"] = rewind->shownMs;
+    state.counters["cold_ms"] = cold->shownMs;
+    state.counters["cold_loaded_ms"] = cold->loadedMs;
+    state.counters["cold_per_replay"] = cold->shownMs / replay->shownMs;
+    state.counters["cold_per_rewind"] = cold->shownMs / rewind->shownMs;
   }
 }
 
@@ -439,14 +443,14 @@ void Memory(benchmark::State& state) {
     }
     // Replay on each page loads the preview file of that page into its player.
     window.ShowPage(&window.EffectScene());
-    const auto effect = TimeShown(window, [&] { window.Presenter().ReplayEffect(); });
+    const auto effect = window.Watch().Time("effect_replay", [&] { window.Presenter().ReplayEffect(); });
     window.ShowPage(&window.PublishScene());
-    const auto whole = TimeShown(window, [&] { window.Presenter().ReplayPublish(); });
+    const auto whole = window.Watch().Time("publish_replay", [&] { window.Presenter().ReplayPublish(); });
     if (!effect || !whole) {
       state.SkipWithError("a preview did not show");
       return;
     }
-    state.SetIterationTime((*effect + *whole) / 1000.0);
+    state.SetIterationTime((effect->shownMs + whole->shownMs) / 1000.0);
     double rss = 0;
     double pss = 0;
     std::map<std::string, int> counts;
