@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -72,13 +73,16 @@ constexpr auto kStepDeadline = std::chrono::minutes(10);
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
-// Runs the event loop until done() holds or the deadline passes; answers done().
+// Runs the event loop until done() holds or the deadline passes; answers done(). The loop sleeps
+// between events: a timer wakes it every 10 ms to look again.
 bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kStepDeadline) {
+  QTimer wake;
+  wake.start(10);
   QElapsedTimer waited;
   waited.start();
   while (!done()) {
     if (waited.elapsed() > deadline.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -117,13 +121,13 @@ class FrameWatch {
     failure_.clear();
     const auto start = given.value_or(Clock::now());
     command();
-    // Grabs are taken from the moment the movie loaded, each turn of the loop at most every 20 ms.
+    // Grabs are taken from the moment the movie loaded, at most every 40 ms.
     std::optional<Clock::time_point> grabbed;
     QImage picture;
     Clock::time_point lastGrab{};
     const bool ended = RunUntil([&] {
       if (!failure_.empty()) return true;
-      if (!grabbed && loaded_ && Clock::now() - lastGrab >= 20ms) {
+      if (!grabbed && loaded_ && Clock::now() - lastGrab >= 40ms) {
         lastGrab = Clock::now();
         picture = view_.grab().toImage();
         if (ShowsMovie(picture)) grabbed = lastGrab;
@@ -189,13 +193,33 @@ class PreviewWindow {
     window_.show();
   }
 
-  // The window's page is on screen and its player's page has loaded (its scripts run), as when
+  // The window's page is on screen, its player's page has loaded and has loaded Ruffle, as when
   // the user first clicks.
   bool WaitReady() {
+    QWebEnginePage& page = movie_view::detail::PageOf(*movie_);
     bool loaded = false;
-    QObject::connect(&movie_view::detail::PageOf(*movie_), &QWebEnginePage::loadFinished, &window_,
-                     [&loaded](bool ok) { loaded = ok; });
-    return RunUntil([&] { return loaded; }, 2min);
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &window_, [&loaded](bool ok) { loaded = ok; });
+    if (!RunUntil([&] { return loaded; }, 2min)) return false;
+    // The page loads Ruffle with a player of its own, which goes once Ruffle is loaded.
+    struct Answer {
+      bool asked = false;
+      bool warm = false;
+    };
+    // Shared with the page's answer, which may come after the deadline.
+    auto answer = std::make_shared<Answer>();
+    return RunUntil(
+        [&] {
+          if (!answer->asked) {
+            answer->asked = true;
+            page.runJavaScript(QStringLiteral("window.movie && movie.host !== null && movie.warmer === null"),
+                               [answer](const QVariant& result) {
+                                 answer->warm = result.toBool();
+                                 answer->asked = false;
+                               });
+          }
+          return answer->warm;
+        },
+        2min);
   }
 
   void ShowPage(QWidget* scene) { pages_->setCurrentWidget(scene); }
@@ -261,6 +285,8 @@ void WholePreview(benchmark::State& state) {
   ProjectData* project = PFGetProjectData(b.show);
   PreviewWindow& window = *b.window;
   for (auto _ : state) {
+    // The export alone runs beside an idle player, as the whole preview's does.
+    window.Presenter().StopPublish();
     const fs::path alone = b.photos.Folder() / "alone";
     fs::create_directories(alone);
     PDSetExportPath(project, platform::ToUtf16(alone.string()).c_str());
