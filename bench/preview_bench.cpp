@@ -200,21 +200,25 @@ class PreviewWindow {
     bool loaded = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, &window_, [&loaded](bool ok) { loaded = ok; });
     if (!RunUntil([&] { return loaded; }, 2min)) return false;
-    // The page loads Ruffle with a player of its own, which goes once Ruffle is loaded.
+    // The page loads Ruffle with a player of its own as soon as it is ready, and drops that player
+    // once Ruffle is loaded: seen here as movie.warmer set, then cleared.
     struct Answer {
       bool asked = false;
+      bool started = false;
       bool warm = false;
     };
-    // Shared with the page's answer, which may come after the deadline.
+    // Shared with the page's answers, which may come after the deadline.
     auto answer = std::make_shared<Answer>();
     return RunUntil(
         [&] {
           if (!answer->asked) {
             answer->asked = true;
-            page.runJavaScript(QStringLiteral("window.movie && movie.host !== null && movie.warmer === null"),
-                               [answer](const QVariant& result) {
-                                 answer->warm = result.toBool();
+            page.runJavaScript(QStringLiteral("window.movie === undefined ? null : movie.warmer !== null"),
+                               [answer](const QVariant& warming) {
                                  answer->asked = false;
+                                 if (warming.isNull()) return;
+                                 if (warming.toBool()) answer->started = true;
+                                 if (answer->started && !warming.toBool()) answer->warm = true;
                                });
           }
           return answer->warm;
@@ -228,9 +232,7 @@ class PreviewWindow {
   tvr::SharedPreviewPlayer& PublishPlayer() { return *publish_player_; }
   QWidget& EffectScene() { return *effect_scene_; }
   QWidget& PublishScene() { return *publish_scene_; }
-  movie_view::MovieView& Movie() { return *movie_; }
   FrameWatch& Watch() { return *watch_; }
-  HWND Handle() const { return handle_; }
 
  private:
   QWidget window_;
@@ -516,6 +518,7 @@ int main(int argc, char** argv) {
   b.window = std::make_unique<PreviewWindow>(b.show);
   if (!b.window->WaitReady()) {
     std::fprintf(stderr, "The player's page did not load (is there an X display?).\n");
+    b.window.reset();
     return 1;
   }
 
