@@ -193,37 +193,13 @@ class PreviewWindow {
     window_.show();
   }
 
-  // The window's page is on screen, its player's page has loaded and has loaded Ruffle, as when
-  // the user first clicks.
+  // The window's page is on screen and its player's page has loaded, as when the user first
+  // clicks (the previews have Ruffle loaded while their job runs).
   bool WaitReady() {
-    QWebEnginePage& page = movie_view::detail::PageOf(*movie_);
     bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &window_, [&loaded](bool ok) { loaded = ok; });
-    if (!RunUntil([&] { return loaded; }, 2min)) return false;
-    // The page loads Ruffle with a player of its own as soon as it is ready, and drops that player
-    // once Ruffle is loaded: seen here as movie.warmer set, then cleared.
-    struct Answer {
-      bool asked = false;
-      bool started = false;
-      bool warm = false;
-    };
-    // Shared with the page's answers, which may come after the deadline.
-    auto answer = std::make_shared<Answer>();
-    return RunUntil(
-        [&] {
-          if (!answer->asked) {
-            answer->asked = true;
-            page.runJavaScript(QStringLiteral("window.movie === undefined ? null : movie.warmer !== null"),
-                               [answer](const QVariant& warming) {
-                                 answer->asked = false;
-                                 if (warming.isNull()) return;
-                                 if (warming.toBool()) answer->started = true;
-                                 if (answer->started && !warming.toBool()) answer->warm = true;
-                               });
-          }
-          return answer->warm;
-        },
-        2min);
+    QObject::connect(&movie_view::detail::PageOf(*movie_), &QWebEnginePage::loadFinished, &window_,
+                     [&loaded](bool ok) { loaded = ok; });
+    return RunUntil([&] { return loaded; }, 2min);
   }
 
   void ShowPage(QWidget* scene) { pages_->setCurrentWidget(scene); }
@@ -287,7 +263,7 @@ void WholePreview(benchmark::State& state) {
   ProjectData* project = PFGetProjectData(b.show);
   PreviewWindow& window = *b.window;
   for (auto _ : state) {
-    // The export alone runs beside an idle player, as the whole preview's does.
+    // The export alone runs beside an idle player.
     window.Presenter().StopPublish();
     const fs::path alone = b.photos.Folder() / "alone";
     fs::create_directories(alone);
