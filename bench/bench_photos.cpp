@@ -9,11 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <thread>
 
-#include "image/picture.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/jpeg_errors.h"
@@ -161,27 +159,34 @@ bool JpegTurboShrink(const fs::path& source, const fs::path& output, int width, 
   }
 }
 
+namespace {
+
+bool ReadTurboHeader(TurboShrink& job, const std::vector<std::byte>& input) {
+  if (setjmp(job.decodeError.jump)) return false;
+  jpeg_create_decompress(&job.decoder);
+  jpeg_mem_src(&job.decoder, reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()));
+  jpeg_read_header(&job.decoder, TRUE);
+  return true;
+}
+
+}  // namespace
+
+std::pair<int, int> JpegSize(const fs::path& file) {
+  try {
+    const std::vector<std::byte> input = platform::ReadFileBytes(file, std::uint64_t{1} << 30);
+    TurboShrink job;
+    platform::InstallJpegErrorManager(job.decodeError, job.decoder);
+    if (!ReadTurboHeader(job, input)) return {0, 0};
+    return {static_cast<int>(job.decoder.image_width), static_cast<int>(job.decoder.image_height)};
+  } catch (const std::exception&) {
+    return {0, 0};
+  }
+}
+
 BenchPhotos::~BenchPhotos() {
   std::error_code error;
   if (!folder_.empty()) fs::remove_all(folder_, error);
 }
-
-namespace {
-
-// Whether a JPEG file declares exactly the given size (its header only is read).
-bool HasSize(const fs::path& photo, int width, int height) {
-  try {
-    std::ifstream file(photo, std::ios::binary);
-    std::vector<std::uint8_t> head(64 * 1024);
-    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
-    return imaging::ReadJpegSize(head) == imaging::Size{width, height};
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 bool BenchPhotos::Make(std::size_t count, const std::string& folderName, Shape shape) {
   const char* given = std::getenv("TAVRINO_BENCH_PHOTOS");
@@ -199,18 +204,18 @@ bool BenchPhotos::Make(std::size_t count, const std::string& folderName, Shape s
   folder_ = platform::PrivateTempDir() / (folderName + "-" + std::to_string(::getpid()));
   fs::create_directory(folder_);
   files_.clear();
+  // A folder that already holds enough photos of the asked size (bench/make_bench_photos.sh) is
+  // used as it stands: making twelve-megapixel photos takes longer than most benchmarks.
+  if (given && *given && originals.size() >= count && JpegSize(originals.front()) == std::pair{shape.width, shape.height}) {
+    files_.assign(originals.begin(), originals.begin() + static_cast<std::ptrdiff_t>(count));
+    std::fprintf(stderr, "Using the photos of %s as they are.\n", source.c_str());
+    return true;
+  }
   for (std::size_t i = 0; i < count; ++i) files_.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));
 
-  // One convert per photo, on every core: a few hundred photos take minutes one by one. A photo
-  // that has the size asked already (a folder made earlier) is copied as it is.
+  // One convert per photo, on every core: a few hundred photos take minutes one by one.
   return ForEachIndex(count, Cores(), [&](std::size_t i) {
     const fs::path& original = originals[i % originals.size()];
-    if (HasSize(original, shape.width, shape.height)) {
-      std::error_code copyError;
-      if (fs::copy_file(original, files_[i], copyError)) return true;
-      std::fprintf(stderr, "cannot copy %s: %s\n", original.c_str(), copyError.message().c_str());
-      return false;
-    }
     const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height) + "!";
     if (Run({ConvertProgram(), original.string(), "-resize", size, "-attenuate", "0.4", "+noise", "Gaussian", "-interlace",
              "None", "-quality", std::to_string(shape.quality), files_[i].string()})) {

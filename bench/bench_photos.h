@@ -4,14 +4,15 @@
 //
 // Photos: the JPEGs in $TAVRINO_BENCH_PHOTOS, else the real photographs of Debian's
 // mate-backgrounds package (apt-get install mate-backgrounds), each scaled up to 4000 x 3000
-// (12 megapixels) with a little grain so that its file is as large as a camera's; a JPEG that
-// has that size already is copied as it is, so a folder of photos made once is reused quickly.
-// The convert program is $TAVRINO_BENCH_CONVERT, else "convert" from PATH.
+// (12 megapixels) with a little grain so that its file is as large as a camera's. A folder in
+// $TAVRINO_BENCH_PHOTOS that holds enough photos of the asked size is used as it stands. The convert
+// program is $TAVRINO_BENCH_CONVERT, else "convert" from PATH.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -43,6 +44,9 @@ bool ImageMagickShrink(const std::filesystem::path& source, const std::filesyste
 // fast DCT scales whose output still covers width x height and encodes that picture again at
 // quality 90 (no resampling, no filter).
 bool JpegTurboShrink(const std::filesystem::path& source, const std::filesystem::path& output, int width, int height);
+
+// The pixel size of a JPEG file, {0, 0} when it cannot be read.
+std::pair<int, int> JpegSize(const std::filesystem::path& file);
 
 // A folder of count photos (12 megapixels unless told) made on all cores, removed with the object.
 class BenchPhotos {

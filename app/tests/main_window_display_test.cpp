@@ -36,6 +36,8 @@ struct Point {
 constexpr Point kPublishPageButton{608, 58};
 constexpr Point kPreviewButton{617, 524};
 constexpr Point kPlayerCentre{732, 330};
+// The title strip's Online Update button, at its right under the window buttons.
+constexpr Point kUpdateButton{kScreenWidth - 10 - 48, 73};
 
 struct Pixel {
   int red = -1, green = -1, blue = -1;
@@ -110,7 +112,9 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   testing_support::VirtualDisplay display(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(display.Valid()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
   testing_support::TempDir dir;
-  for (const char* folder : {"home/Pictures", "state", "run", "config", "data", "shows"}) fs::create_directories(dir / folder);
+  for (const char* folder : {"home/Pictures", "state", "run", "config/tavrino", "data", "shows"}) fs::create_directories(dir / folder);
+  // An update service where nobody answers.
+  testing_support::WriteString(dir / "config/tavrino/Online", "UpdateService=https://127.0.0.1:1\n");
   ::chmod((dir / "run").c_str(), 0700);
   const fs::path pictures = dir / "home/Pictures";
   for (const char* name : {"red1.png", "red2.png", "red3.png"})
@@ -187,13 +191,34 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   std::error_code ignored;
   fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window.png", fs::copy_options::overwrite_existing, ignored);
 
-  // The Publish page's Preview: the publishing dialog exports the project and the player shows
-  // its first photo at its centre.
   const auto click = [&](int x, int y) {
     return RunCommand("DISPLAY=" + display.Name() + " xdotool mousemove --sync " + std::to_string(x) + " " +
                           std::to_string(y) + " click 1 2>&1",
                       &output);
   };
+  const auto shownWindows = [&](const std::string& name) {
+    std::string ids;
+    RunCommand("DISPLAY=" + display.Name() + " xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &ids);
+    return ids;
+  };
+
+  // Online Update: the check against a service where nobody answers fails, and an error box owned
+  // by the window says so; Enter closes it.
+  ASSERT_EQ(click(kUpdateButton.x, kUpdateButton.y), 0) << output;
+  ASSERT_TRUE(testing_support::WaitFor([&] { return !shownWindows("Error").empty(); }, 20s))
+      << testing_support::ReadString(dir / "tavrino.err");
+  if (session.Screenshot(shown))
+    fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window_update_failed.png", fs::copy_options::overwrite_existing,
+                  ignored);
+  EXPECT_TRUE(testing_support::WaitFor(
+      [&] {
+        RunCommand("DISPLAY=" + display.Name() + " xdotool key Return 2>&1", &output);
+        return shownWindows("Error").empty();
+      },
+      10s));
+
+  // The Publish page's Preview: the publishing dialog exports the project and the player shows
+  // its first photo at its centre.
   ASSERT_EQ(click(kPublishPageButton.x, kPublishPageButton.y), 0) << output;
   ASSERT_EQ(click(kPreviewButton.x, kPreviewButton.y), 0) << output;
   Pixel centre;

@@ -7,7 +7,8 @@
 
 namespace tvr {
 
-QString VersionText() { return QStringLiteral(TAVRINO_VERSION_TEXT); }
+std::string GetFileVersionText() { return TAVRINO_VERSION_TEXT; }
+QString VersionText() { return QString::fromStdString(GetFileVersionText()); }
 
 AboutBox::AboutBox(QWidget* owner, std::function<void()> openSite)
     : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint), open_site_(std::move(openSite)) {

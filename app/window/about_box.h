@@ -5,10 +5,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace tvr {
 
-// "1.0.0.0": the program's version in four parts.
+// "1.0.0.0": the program's version in four parts (a Linux program file has no version block: the
+// version is the one the program was built as).
+std::string GetFileVersionText();
 QString VersionText();
 
 class AboutBox final : public QWidget {

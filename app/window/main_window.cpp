@@ -34,6 +34,7 @@
 #include "frame_drag.h"
 #include "frame_geometry.h"
 #include "movie_view/movie_view.h"
+#include "novasta/novasta.h"
 #include "ostrana/ostrana.h"
 #include "platform/folders.h"
 #include "panel_focus.h"
@@ -48,6 +49,9 @@
 
 namespace tvr {
 namespace {
+
+// How often a close request that waits for a dialog is tried again.
+constexpr auto kCloseRetry = std::chrono::milliseconds(100);
 
 // Heights of the window's bands, top to bottom (the page area takes the rest).
 constexpr int kTitleHeight = 97;
@@ -157,7 +161,15 @@ QPushButton* RowButton(const QString& text, QWidget* parent, int width) {
 
 MainWindow::MainWindow(LinkPages pages)
     : random_(static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count())),
-      links_(*this, std::move(pages), UserGuide()) {
+      links_(*this, std::move(pages), UserGuide()),
+      close_request_(CloseRequestServices{
+          [this] { return publish_dialogs_ && publish_dialogs_->Publishing(); },
+          [this] { publish_dialogs_->Abort(); },
+          [] { return QApplication::activeModalWidget() != nullptr; },
+          [this] {
+            if (previews_) previews_->Shutdown();
+          },
+          [this] { close(); }}) {
   setWindowTitle(QStringLiteral("Tavrino"));
   setWindowFlag(Qt::FramelessWindowHint);
   setMinimumSize(800, 600);
@@ -204,6 +216,10 @@ MainWindow::MainWindow(LinkPages pages)
       TransitionLibraryCatalog(),
       [this](std::int32_t below) { return std::uniform_int_distribution<std::int32_t>(0, below - 1)(random_); });
   MakePublishing();
+  close_retry_.setInterval(kCloseRetry);
+  connect(&close_retry_, &QTimer::timeout, this, [this] {
+    if (!close_request_.Retry()) close_retry_.stop();
+  });
   Sync();
 }
 
@@ -305,11 +321,20 @@ LRESULT MainWindow::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
       if (previews_ && !closing_) Run([&] { previews_->OnJobMessage(message, wParam, lParam); });
       return 0;
     case platform::WM_CLOSE:
-      close();
+      // The update program's close request: never under a dialog, retried until it runs.
+      if (closing_) return 0;
+      close_request_.Request();
+      if (close_request_.Pending()) close_retry_.start();
       return 0;
     default:
       return 0;
   }
+}
+
+void MainWindow::CheckForUpdate() {
+  // The update program takes the same items on its command line; the result is not used.
+  const std::string uninstaller = (platform::ProgramDir() / "unins000.exe").string();
+  CheckNewVersion(GetFileVersionText().c_str(), uninstaller.c_str(), "13", "", 1, window_, 0, 0);
 }
 
 // ---- Widgets.
@@ -367,7 +392,11 @@ QWidget* MainWindow::MakeTitleStrip() {
   QToolButton* support = FlatButton(QStringLiteral("Support"), strip, QSize(64, 22));
   support->move(136, 62);
   connect(support, &QToolButton::clicked, this, [this] { links_.Support(); });
-  for (QToolButton* button : {file, save, support}) button->setStyleSheet(small);
+  // Online Update sits at the right, under the window buttons: the page buttons fill the middle.
+  QToolButton* update = FlatButton(QStringLiteral("Online Update"), strip, QSize(96, 22));
+  update->setObjectName(QStringLiteral("btnUpdate"));
+  connect(update, &QToolButton::clicked, this, [this] { CheckForUpdate(); });
+  for (QToolButton* button : {file, save, support, update}) button->setStyleSheet(small);
 
   auto* windowButtons = new QWidget(strip);
   auto* row = new QHBoxLayout(windowButtons);
@@ -392,7 +421,13 @@ QWidget* MainWindow::MakeTitleStrip() {
   auto* stripLayout = new QHBoxLayout(strip);
   stripLayout->setContentsMargins(0, 6, 10, 0);
   stripLayout->addStretch(1);
-  stripLayout->addWidget(windowButtons, 0, Qt::AlignTop);
+  auto* rightColumn = new QVBoxLayout;
+  rightColumn->setSpacing(0);
+  rightColumn->addWidget(windowButtons, 0, Qt::AlignRight);
+  rightColumn->addSpacing(62 - 6 - 22);  // the update button on the row of File, Save and Support
+  rightColumn->addWidget(update, 0, Qt::AlignRight);
+  rightColumn->addStretch(1);
+  stripLayout->addLayout(rightColumn);
   return strip;
 }
 

@@ -4,6 +4,7 @@
 // presenters decide; this class makes the widgets, serves the presenters' small interfaces and
 // copies their state onto the widgets.
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "close_request.h"
 #include "commands.h"
 #include "effect_tips.h"
 #include "links.h"
@@ -109,6 +111,8 @@ class MainWindow final : public QWidget,
   bool OpenLocalFile(const std::filesystem::path& file) override;
 
   LRESULT Procedure(UINT message, WPARAM wParam, LPARAM lParam);
+  // Online Update: asks the update service for a newer version of this program.
+  void CheckForUpdate();
   void MakeWidgets();
   QWidget* MakeTitleStrip();
   QWidget* MakePages();
@@ -181,6 +185,9 @@ class MainWindow final : public QWidget,
   QRect normal_geometry_;
   bool maximised_ = false;
   bool closing_ = false;
+  // The update program's close request, retried while a dialog stands in its way.
+  CloseRequest close_request_;
+  QTimer close_retry_;
 };
 
 }  // namespace tvr

@@ -60,4 +60,14 @@ std::optional<StartOptions> ParseStartOptions(const std::vector<std::string>& ar
   return options;
 }
 
+std::vector<std::string> StartArguments(const StartOptions& options) {
+  std::vector<std::string> arguments = {"-V", options.version, "-U", options.uninstaller, "-P", options.productId,
+                                        "-M", options.email};
+  if (options.userType == 0) arguments.emplace_back("-R");
+  arguments.insert(arguments.end(), {"-H", std::to_string(options.mainWindow), "-ID", std::to_string(options.mainProcess)});
+  if (options.language != 0) arguments.insert(arguments.end(), {"-L", std::to_string(options.language)});
+  if (options.minimumDays != 0) arguments.insert(arguments.end(), {"-D", std::to_string(options.minimumDays)});
+  return arguments;
+}
+
 }  // namespace renovo

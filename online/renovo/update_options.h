@@ -30,4 +30,9 @@ bool IsProductId(std::string_view text);
 // the product id is no IsProductId, or main window or main process is 0.
 std::optional<StartOptions> ParseStartOptions(const std::vector<std::string>& arguments);
 
+// The command line that starts the update program for options, in the order -V -U -P -M (-R)
+// -H -ID (-L) (-D); -R only for user type 0, -L and -D only when not 0, -E never. What
+// ParseStartOptions reads back as the same options.
+std::vector<std::string> StartArguments(const StartOptions& options);
+
 }  // namespace renovo

@@ -6,7 +6,8 @@
 namespace renovo {
 
 CheckResult RunVersionCheck(const StartOptions& options, const std::string& serviceUrl, online::TransferOptions transfer,
-                            const LanguageTexts& texts, const std::function<std::string()>& adapterAddress) {
+                            const LanguageTexts& texts, const std::function<std::string()>& adapterAddress,
+                            const online::CancelFlag* cancel) {
   CheckResult result;
   try {
     const std::string adapter = adapterAddress();
@@ -28,7 +29,7 @@ CheckResult RunVersionCheck(const StartOptions& options, const std::string& serv
                                      {"userType", std::to_string(options.userType)},
                                      {"email", options.email},
                                      {"lang", std::to_string(options.language)}},
-                                    transfer);
+                                    transfer, cancel);
     } catch (const online::TransferError&) {
       result.errorDetail = texts.Text("MSG_INTERNETERROR");
       return result;

@@ -24,10 +24,12 @@ inline constexpr std::chrono::seconds kCheckTotalTimeout{60};
 
 // Runs the check on the calling thread: the adapter address (none: NoAdapter), the request to
 // serviceUrl + "/updateonline/index.php" (a failure: MSG_INTERNETERROR), the answer (unreadable:
-// MSG_PARSEXMLERROR, "\r\nXML:" and the answer). Never throws.
+// MSG_PARSEXMLERROR, "\r\nXML:" and the answer). A cancel set meanwhile ends the request as a
+// failure. Never throws.
 CheckResult RunVersionCheck(const StartOptions& options, const std::string& serviceUrl, online::TransferOptions transfer,
                             const LanguageTexts& texts,
-                            const std::function<std::string()>& adapterAddress);
+                            const std::function<std::string()>& adapterAddress,
+                            const online::CancelFlag* cancel = nullptr);
 
 // The check thread: runs RunVersionCheck and posts WM_CHECK_RESULT with the outcome to window.
 // The result is written before the message is posted; read it only when handling the message.

@@ -1,5 +1,6 @@
 #include "platform/instance_channel.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,14 +21,29 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kOpen = "open\n";
 constexpr std::string_view kClose = "close\n";
 
-sockaddr_un AddressOf(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string text = path.string();
-  if (text.size() >= sizeof address.sun_path) throw std::system_error(ENAMETOOLONG, std::generic_category(), "socket path too long");
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return address;
-}
+// A socket's address. A path longer than an address holds (a deep home folder) is reached
+// through the folder's descriptor instead: "/proc/self/fd/N/name", which stays valid while this
+// lives.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const std::filesystem::path& path) {
+    address_.sun_family = AF_UNIX;
+    std::string text = path.string();
+    if (text.size() >= sizeof address_.sun_path) {
+      folder_.Reset(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!folder_.Valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.parent_path().string());
+      text = "/proc/self/fd/" + std::to_string(folder_.Get()) + "/" + path.filename().string();
+      if (text.size() >= sizeof address_.sun_path) throw std::system_error(ENAMETOOLONG, std::generic_category(), "socket name too long");
+    }
+    std::memcpy(address_.sun_path, text.c_str(), text.size() + 1);
+  }
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  static constexpr socklen_t Size() { return sizeof(sockaddr_un); }
+
+ private:
+  sockaddr_un address_{};
+  UniqueFd folder_;
+};
 
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -117,13 +133,13 @@ std::optional<std::string> SendInstanceRequest(const InstanceRequest& request, s
   const auto deadline = Clock::now() + timeout;
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket.Valid()) return std::nullopt;
-  sockaddr_un address;
+  std::optional<SocketAddress> address;
   try {
-    address = AddressOf(socketPath);
+    address.emplace(socketPath);
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(socket.Get(), address->Get(), address->Size()) != 0) {
     if (errno != EINPROGRESS && errno != EAGAIN) return std::nullopt;
     if (!WaitFor(socket.Get(), POLLOUT, deadline)) return std::nullopt;
     int error = 0;
@@ -139,18 +155,18 @@ std::optional<std::string> SendInstanceRequest(const InstanceRequest& request, s
 }
 
 InstanceServer::InstanceServer(std::filesystem::path socketPath) : path_(std::move(socketPath)) {
-  const sockaddr_un address = AddressOf(path_);
+  const SocketAddress address(path_);
   listener_.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener_.Valid()) throw std::system_error(errno, std::generic_category(), "cannot make a socket");
   // A socket file left by a program that ended is stale once nobody answers on it.
-  if (::bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::bind(listener_.Get(), address.Get(), address.Size()) != 0) {
     if (errno != EADDRINUSE) throw std::system_error(errno, std::generic_category(), "cannot bind " + path_.string());
     UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (probe.Valid() && ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    if (probe.Valid() && ::connect(probe.Get(), address.Get(), address.Size()) == 0) {
       throw std::system_error(EADDRINUSE, std::generic_category(), "another receiver listens on " + path_.string());
     }
     ::unlink(path_.c_str());
-    if (::bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(listener_.Get(), address.Get(), address.Size()) != 0) {
       throw std::system_error(errno, std::generic_category(), "cannot bind " + path_.string());
     }
   }

@@ -2,6 +2,7 @@
 // starts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <thread>
 
@@ -32,6 +33,22 @@ TEST(InstanceChannelTest, CloseRequestsReachTheReceiver) {
   EXPECT_EQ(received->text, "77");
   // Nobody listening: no answer, no failure.
   EXPECT_FALSE(SendCloseRequest(77, std::chrono::milliseconds(200), folder / "none.socket"));
+}
+
+TEST(InstanceChannelTest, ASocketDeeperThanAnAddressHoldsStillWorks) {
+  TempDir folder;
+  const auto deep = folder / std::string(120, 'd');
+  std::filesystem::create_directories(deep);
+  const auto socket = deep / "instance.socket";
+  ASSERT_GT(socket.string().size(), sizeof(sockaddr_un::sun_path));
+  {
+    InstanceServer server(socket);
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    std::thread receiver([&] { server.ServeOne(std::chrono::seconds(10), [](const InstanceRequest&) { return true; }); });
+    EXPECT_TRUE(SendCloseRequest(5, std::chrono::seconds(10), socket));
+    receiver.join();
+  }
+  EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
 TEST(InstanceChannelTest, MalformedRequestsAreRefusedWithAReason) {

@@ -97,7 +97,8 @@ void ProjectForExport::WriteSnapshot(const ProjectData& project, const char* nam
   const std::filesystem::path folder = TemporaryFolder();
   if (folder.empty()) return;
   try {
-    projara::SaveProjectFile(project, folder / name);
+    // Made again by every export: not worth a sync.
+    projara::SaveProjectFile(project, folder / name, platform::SaveFile::Sync::No);
   } catch (const std::exception& error) {
     projara::GlobalLogLine(platform::Format16(kLogChars, u"Failed to write the export snapshot %hs: %hs", name, error.what()));
   }

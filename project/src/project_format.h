@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
+#include "platform/files.h"
 
 class ProjectData;
 
@@ -24,8 +25,10 @@ std::string WriteProjectDocument(const ProjectData& project);
 
 // Writes the project's file to path through a temporary file renamed over it, so the previous
 // file survives any failure. Returns the byte count; throws std::system_error when the file
-// cannot be written.
-std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path);
+// cannot be written. A file that can be made again (a snapshot in the temporary folder) need not
+// be synced to disk.
+std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path,
+                              platform::SaveFile::Sync sync = platform::SaveFile::Sync::Yes);
 
 // Reads a project file's bytes into project, which must be new and empty. False, with a log
 // line, when the bytes are not a well-formed document or have no "quenlix" root; otherwise the

@@ -271,10 +271,10 @@ std::string WriteProjectDocument(const ProjectData& project) {
   return std::move(writer.bytes);
 }
 
-std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path) {
+std::uint64_t SaveProjectFile(const ProjectData& project, const std::filesystem::path& path, platform::SaveFile::Sync sync) {
   pugi::xml_document document;
   BuildDocument(project, document);
-  platform::SaveFile file(path);
+  platform::SaveFile file(path, sync);
   FileWriter writer(file);
   SaveDocument(document, writer);
   if (!writer.Flush() || !file.Commit()) throw std::system_error(file.Error(), "cannot write " + path.string());

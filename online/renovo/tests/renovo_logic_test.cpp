@@ -64,6 +64,30 @@ TEST(StartOptionsTest, ReadsTheCommandLine) {
   }
 }
 
+TEST(StartOptionsTest, WritesTheCommandLineItReads) {
+  StartOptions options;
+  options.version = "1.0.0.0";
+  options.uninstaller = "/opt/a b/unins000.exe";
+  options.productId = "13";
+  options.mainWindow = 77;
+  options.mainProcess = 4242;
+  EXPECT_EQ(StartArguments(options), (std::vector<std::string>{"-V", "1.0.0.0", "-U", "/opt/a b/unins000.exe", "-P", "13",
+                                                               "-M", "", "-H", "77", "-ID", "4242"}));
+  options.email = "a@b.c";
+  options.userType = 0;
+  options.language = 2;
+  options.minimumDays = 7;
+  EXPECT_EQ(StartArguments(options), (std::vector<std::string>{"-V", "1.0.0.0", "-U", "/opt/a b/unins000.exe", "-P", "13",
+                                                               "-M", "a@b.c", "-R", "-H", "77", "-ID", "4242", "-L", "2",
+                                                               "-D", "7"}));
+  const auto read = ParseStartOptions(StartArguments(options));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::tie(read->version, read->uninstaller, read->productId, read->email, read->userType, read->mainWindow,
+                     read->mainProcess, read->language, read->minimumDays, read->restarted),
+            std::tie(options.version, options.uninstaller, options.productId, options.email, options.userType,
+                     options.mainWindow, options.mainProcess, options.language, options.minimumDays, options.restarted));
+}
+
 TEST(UpdateAnswerTest, ReadsAnswersAndTheirOutcome) {
   const struct {
     const char* xml;

@@ -91,7 +91,16 @@ RowResampler::RowResampler(Size source, Size target, RowSink& sink, StreamScratc
   slots_ = std::max(open, 1);
   const std::size_t values = static_cast<std::size_t>(source.width) * 3;
   sums_.resize(values * static_cast<std::size_t>(slots_));
-  column_.resize(values);
+  if (*std::max_element(across_.count.begin(), across_.count.end()) <= 2) {
+    pairWeights_.assign(static_cast<std::size_t>(target.width) * 2, 0);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(target.width); ++x) {
+      for (int k = 0; k < across_.count[x]; ++k) {
+        pairWeights_[2 * x + static_cast<std::size_t>(k)] = across_.weights[static_cast<std::size_t>(across_.offset[x] + k)];
+      }
+    }
+  }
+  // One pixel more, always 0, for the second of a pair at the right edge.
+  column_.assign(values + 3, 0);
   out_.resize(static_cast<std::size_t>(target.width) * 3);
 }
 
@@ -99,7 +108,7 @@ std::uint64_t RowResampler::MemoryNeeded(Size source, Size target) noexcept {
   if (source == target) return 0;
   const std::uint64_t values = static_cast<std::uint64_t>(std::max(source.width, 0)) * 3;
   const std::uint64_t plans = (static_cast<std::uint64_t>(target.width) + target.height) * 64;
-  return values * (4 * static_cast<std::uint64_t>(MostOpenRows(source.height, target.height)) + 2) +
+  return values * (4 * static_cast<std::uint64_t>(MostOpenRows(source.height, target.height)) + 2) + 6 +
          static_cast<std::uint64_t>(std::max(target.width, 0)) * 3 + plans;
 }
 
@@ -134,6 +143,11 @@ void RowResampler::Emit(int row) {
   for (std::size_t i = 0; i < values; ++i) column[i] = static_cast<std::uint16_t>(sums[i] >> kDownShift);
 
   std::uint8_t* out = out_.data();
+  if (!pairWeights_.empty()) {
+    AcrossInPairs(column, out);
+    sink_.Row(out);
+    return;
+  }
   constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
   for (int x = 0; x < target_.width; ++x) {
     const auto index = static_cast<std::size_t>(x);
@@ -150,6 +164,21 @@ void RowResampler::Emit(int row) {
     out[3 * x + 2] = static_cast<std::uint8_t>(std::min(255, r >> kAcrossShift));
   }
   sink_.Row(out);
+}
+
+void RowResampler::AcrossInPairs(const std::uint16_t* column, std::uint8_t* out) const noexcept {
+  constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
+  const std::int32_t* w = pairWeights_.data();
+  const int* first = across_.first.data();
+  for (int x = 0; x < target_.width; ++x, w += 2, out += 3) {
+    const std::uint16_t* pixel = column + 3 * static_cast<std::size_t>(first[x]);
+    const std::int32_t b = kHalf + w[0] * pixel[0] + w[1] * pixel[3];
+    const std::int32_t g = kHalf + w[0] * pixel[1] + w[1] * pixel[4];
+    const std::int32_t r = kHalf + w[0] * pixel[2] + w[1] * pixel[5];
+    out[0] = static_cast<std::uint8_t>(std::min(255, b >> kAcrossShift));
+    out[1] = static_cast<std::uint8_t>(std::min(255, g >> kAcrossShift));
+    out[2] = static_cast<std::uint8_t>(std::min(255, r >> kAcrossShift));
+  }
 }
 
 }  // namespace imaging::detail

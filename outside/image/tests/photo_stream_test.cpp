@@ -66,8 +66,8 @@ TEST(PhotoStream, GivesThePixelsOfTheWholePicture) {
     SCOPED_TRACE(c.name);
     const fs::path file = SharedPicture(640, 427, c.options, c.prefix, std::string(c.name) + ".pic");
     ASSERT_FALSE(file.empty());
-    // Shrunk in both directions, in one, and kept at its size.
-    for (const Size target : {Size{201, 134}, Size{640, 300}, Size{640, 427}}) {
+    // Shrunk in both directions (by more and by less than half), in one, kept at its size, grown.
+    for (const Size target : {Size{201, 134}, Size{600, 400}, Size{640, 300}, Size{640, 427}, Size{700, 480}}) {
       const imaging::Picture streamed = Streamed(file, target);
       ASSERT_EQ(streamed.Dimensions(), target);
       EXPECT_EQ(MaxDifference(PicturePixels(streamed), PicturePixels(Whole(file, target))), 0);

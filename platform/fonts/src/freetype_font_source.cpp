@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <string>
@@ -148,6 +149,17 @@ struct FreeTypeFontSource::Engine {
   // Requested names whose stand-in was logged.
   std::set<std::string> loggedFallbacks;
   FontLogSink logSink;
+  // The configuration is loaded once and never rescanned, so its answers are kept: the faces
+  // listed under a name, and the face matched for a request (the export asks for the same few
+  // fonts once per caption).
+  std::map<std::string, std::vector<FontDescription>> listedFaces;
+  struct MatchedFace {
+    FontMatch match;  // without the requested name
+    int index = 0;
+    bool embolden = false;
+    std::optional<FcMatrix> matrix;
+  };
+  std::map<std::tuple<std::string, int, bool, std::string>, MatchedFace> matchedFaces;
 
   // Called with the lock held.
   FT_Face Face(const std::string& file, int index) {
@@ -266,8 +278,9 @@ FreeTypeFontSource::FreeTypeFontSource(FontLogSink logSink) : engine_(std::make_
 
 FreeTypeFontSource::~FreeTypeFontSource() = default;
 
-std::vector<FontDescription> FreeTypeFontSource::EnumFaces(std::string_view faceName) const {
-  const std::string name(faceName);
+namespace {
+
+std::vector<FontDescription> ListFaces(FreeTypeFontSource::Engine& engine, const std::string& name) {
   PatternPtr pattern(FcPatternCreate());
   ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_OUTLINE, FC_CHARSET, FC_LANG,
                                         static_cast<char*>(nullptr)));
@@ -277,8 +290,8 @@ std::vector<FontDescription> FreeTypeFontSource::EnumFaces(std::string_view face
 
   std::vector<FontDescription> faces;
   {
-    std::lock_guard lock(engine_->mutex);
-    FontSetPtr set(FcFontList(engine_->config.get(), pattern.get(), objects.get()));
+    std::lock_guard lock(engine.mutex);
+    FontSetPtr set(FcFontList(engine.config.get(), pattern.get(), objects.get()));
     if (!set) return faces;
     for (int i = 0; i < set->nfont; ++i) {
       FcPattern* face = set->fonts[i];
@@ -308,48 +321,81 @@ std::vector<FontDescription> FreeTypeFontSource::EnumFaces(std::string_view face
   return faces;
 }
 
-std::unique_ptr<Font> FreeTypeFontSource::Open(const FontDescription& description) const {
-  // A negative height is checked before any lookup; a cell height needs the face's metrics.
-  if (description.Height < 0) EmHeightFor(description.Height, 1, 1);
+// Called with the engine's lock held.
+FreeTypeFontSource::Engine::MatchedFace MatchFace(FreeTypeFontSource::Engine& engine, const std::string& faceName,
+                                                 int weight, bool italic, const char* language) {
   PatternPtr pattern(FcPatternCreate());
   if (!pattern) throw std::bad_alloc();
   // The name is a value of the pattern: never parsed, so ':' ',' '-' in it have no meaning.
-  if (!description.FaceName.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, AsFc(description.FaceName));
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(description.Weight, 1, 1000)));
-  FcPatternAddInteger(pattern.get(), FC_SLANT, description.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (!faceName.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, AsFc(faceName));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
   FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-  if (const char* language = LanguageOf(description.Charset)) {
-    FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
-  }
+  if (language) FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
 
-  FontMatch match;
-  match.RequestedFace = description.FaceName;
+  FcConfig* config = engine.config.get();
+  if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) throw std::bad_alloc();
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  PatternPtr matched(FcFontMatch(config, pattern.get(), &result));
+  if (!matched) throw FontError("no font is installed to stand in for \"" + faceName + "\"");
+  FreeTypeFontSource::Engine::MatchedFace face;
+  face.match.File = StringOf(matched.get(), FC_FILE);
+  face.match.Style = StringOf(matched.get(), FC_STYLE);
+  const std::string named = faceName.empty() ? std::string() : FamilyNamed(matched.get(), faceName);
+  face.match.Face = named.empty() ? StringOf(matched.get(), FC_FAMILY) : named;
+  face.match.Fallback = !faceName.empty() && named.empty();
+  face.index = IntOf(matched.get(), FC_INDEX, 0);
+  face.embolden = BoolOf(matched.get(), FC_EMBOLDEN, false);
+  FcMatrix* matrix = nullptr;
+  if (FcPatternGetMatrix(matched.get(), FC_MATRIX, 0, &matrix) == FcResultMatch && matrix) face.matrix = *matrix;
+  return face;
+}
+
+}  // namespace
+
+std::vector<FontDescription> FreeTypeFontSource::EnumFaces(std::string_view faceName) const {
+  const std::string name(faceName);
+  {
+    std::lock_guard lock(engine_->mutex);
+    if (const auto listed = engine_->listedFaces.find(name); listed != engine_->listedFaces.end()) return listed->second;
+  }
+  std::vector<FontDescription> faces = ListFaces(*engine_, name);
+  std::lock_guard lock(engine_->mutex);
+  engine_->listedFaces.emplace(name, faces);
+  return faces;
+}
+
+std::unique_ptr<Font> FreeTypeFontSource::Open(const FontDescription& description) const {
+  // A negative height is checked before any lookup; a cell height needs the face's metrics.
+  if (description.Height < 0) EmHeightFor(description.Height, 1, 1);
+
+  const int weight = std::clamp(description.Weight, 1, 1000);
+  const char* language = LanguageOf(description.Charset);
   std::unique_ptr<Font> font;
   bool logFallback = false;
   {
     std::lock_guard lock(engine_->mutex);
-    FcConfig* config = engine_->config.get();
-    if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) throw std::bad_alloc();
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    PatternPtr matched(FcFontMatch(config, pattern.get(), &result));
-    if (!matched) throw FontError("no font is installed to stand in for \"" + description.FaceName + "\"");
-    match.File = StringOf(matched.get(), FC_FILE);
-    match.Style = StringOf(matched.get(), FC_STYLE);
-    const std::string named = description.FaceName.empty() ? std::string() : FamilyNamed(matched.get(), description.FaceName);
-    match.Face = named.empty() ? StringOf(matched.get(), FC_FAMILY) : named;
-    match.Fallback = !description.FaceName.empty() && named.empty();
+    const auto key = std::tuple(description.FaceName, weight, description.Italic, std::string(language ? language : ""));
+    auto known = engine_->matchedFaces.find(key);
+    if (known == engine_->matchedFaces.end()) {
+      known = engine_->matchedFaces
+                  .emplace(key, MatchFace(*engine_, description.FaceName, weight, description.Italic, language))
+                  .first;
+    }
+    const Engine::MatchedFace& matched = known->second;
+    FontMatch match = matched.match;
+    match.RequestedFace = description.FaceName;
     if (match.Fallback) logFallback = engine_->loggedFallbacks.insert(description.FaceName).second;
 
-    FT_Face face = engine_->Face(match.File, IntOf(matched.get(), FC_INDEX, 0));
+    FT_Face face = engine_->Face(match.File, matched.index);
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) throw FontError("the font " + match.File + " has no outlines");
-    FcMatrix* matrix = nullptr;
-    if (FcPatternGetMatrix(matched.get(), FC_MATRIX, 0, &matrix) != FcResultMatch) matrix = nullptr;
-    font = std::make_unique<FreeTypeFont>(engine_, face, description, match, BoolOf(matched.get(), FC_EMBOLDEN, false),
-                                          matrix);
+    font = std::make_unique<FreeTypeFont>(engine_, face, description, std::move(match), matched.embolden,
+                                          matched.matrix ? &*matched.matrix : nullptr);
   }
   if (logFallback && engine_->logSink) {
+    const FontMatch& match = font->Match();
     engine_->logSink("The font \"" + description.FaceName + "\" is not installed; \"" + match.Face + " " +
                      match.Style + "\" stands in for it");
   }

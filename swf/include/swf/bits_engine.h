@@ -27,6 +27,9 @@ struct TSWFReadContext {
   std::uint32_t FontGlyphCount = 0;
   // How many tags are being read around the current one (1 inside a sprite's body).
   int TagDepth = 0;
+  // Blocks of raw data (pictures, sounds) are left as views of the bytes read, which the reader
+  // then keeps unchanged while the tags live, instead of being copied into each tag.
+  bool DataViews = false;
 };
 
 class TBitsEngine {

@@ -154,6 +154,9 @@ class TSWFStreamReader final : public TBasedSWFStream {
   std::function<void(TSWFTagInfo& entry, bool& createObject)> OnCreateTagObject;
   // Asked before a tag's defined ids are renumbered (the answer starts true).
   std::function<void(TSWFObject& tag, bool& renumber)> OnRenumberTag;
+  // Tag objects made by ReadTags leave their raw data (pictures, sounds) in the body instead of
+  // copying it; the body they read stays alive as long as they do, also when BuildBody replaces it.
+  bool DataViews = false;
 
   // Reads a file; a missing or unreadable file or one larger than kMaxMovieBytes throws SwfError.
   void LoadFromFile(const std::filesystem::path& fileName);
@@ -189,6 +192,8 @@ class TSWFStreamReader final : public TBasedSWFStream {
 
   bool isValid_ = false;
   TSWFReadContext context_;
+  // Bodies that BuildBody replaced while tag objects still viewed their data.
+  std::vector<ByteBuffer> viewedBodies_;
 };
 
 }  // namespace swf

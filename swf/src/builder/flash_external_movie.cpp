@@ -38,12 +38,15 @@ bool IsTimelineTag(std::uint16_t code) {
 TFlashExternalMovie::TFlashExternalMovie(TFlashMovie* owner, const std::filesystem::path& fileName)
     : TFlashIDObject(owner), reader_(fileName) {
   RequireSwf(reader_, "\"" + fileName.string() + "\"");
+  // The file's pictures and sounds are written from the loaded bytes, never copied into its tags.
+  reader_.DataViews = true;
 }
 
 TFlashExternalMovie::TFlashExternalMovie(TFlashMovie* owner, std::span<const std::uint8_t> file)
     : TFlashIDObject(owner) {
   reader_.LoadFromStream(file);
   RequireSwf(reader_, "the embedded movie");
+  reader_.DataViews = true;
 }
 
 TFlashExternalMovie::~TFlashExternalMovie() = default;

@@ -19,6 +19,7 @@ namespace {
 
 // How far from the end of a JPEG file its end marker is looked for.
 constexpr std::size_t kTailScan = 64 * 1024;
+constexpr std::size_t kShortTailScan = 4 * 1024;
 
 std::string UpperExtension(const std::filesystem::path& fileName) {
   std::string extension = fileName.extension().string();
@@ -34,12 +35,17 @@ std::uint64_t EmbeddedJpegLength(const MediaInput& file) {
   const std::uint64_t size = file.Size();
   std::array<std::uint8_t, 2> start{};
   if (file.ReadAt(0, start) != start.size() || start[0] != 0xFF || start[1] != 0xD8) return size;
-  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, kTailScan));
-  std::vector<std::uint8_t> tail(tailSize);
-  const std::uint64_t tailStart = size - tailSize;
-  tail.resize(file.ReadAt(tailStart, tail));
-  for (std::size_t i = tail.size(); i >= 2; --i) {
-    if (tail[i - 2] == 0xFF && tail[i - 1] == 0xD9) return tailStart + i;
+  // The marker is nearly always in the last few bytes: a short look first, the whole range after.
+  std::vector<std::uint8_t> tail;
+  for (const std::size_t scan : {kShortTailScan, kTailScan}) {
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, scan));
+    tail.resize(tailSize);
+    const std::uint64_t tailStart = size - tailSize;
+    tail.resize(file.ReadAt(tailStart, tail));
+    for (std::size_t i = tail.size(); i >= 2; --i) {
+      if (tail[i - 2] == 0xFF && tail[i - 1] == 0xD9) return tailStart + i;
+    }
+    if (tailSize == size) break;
   }
   return size;
 }

@@ -69,7 +69,11 @@ void TSWFDataObject::WriteBlock(TBitsEngine& engine, const TSWFDataBlock& block,
 
 void TSWFDataObject::ReadBlock(TBitsEngine& engine, std::size_t count, TSWFDataBlock& block) {
   const auto bytes = engine.ReadBytes(count);
-  block.SetOwned({bytes.begin(), bytes.end()});
+  if (engine.Context().DataViews) {
+    block.SetView(bytes);
+  } else {
+    block.SetOwned({bytes.begin(), bytes.end()});
+  }
 }
 
 }  // namespace swf

@@ -208,8 +208,9 @@ TSWFStreamReader::TSWFStreamReader(const std::filesystem::path& fileName) {
 }
 
 void TSWFStreamReader::ResetForLoad() {
-  Body.Clear();
   TagList.clear();
+  Body.Clear();
+  viewedBodies_.clear();
   isValid_ = false;
   std::memcpy(Signature, "FWS", 3);
   SetCompressed(false);
@@ -342,6 +343,7 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
 
 void TSWFStreamReader::ScanTags(bool createObjects, bool parseActions) {
   context_ = {};
+  context_.DataViews = DataViews;
   const std::size_t size = Body.Size();
   // The list grows with the tags actually read, never by what the body's size could hold.
   ByteCursor cursor(Body.Bytes());
@@ -424,6 +426,7 @@ void TSWFStreamReader::BuildBody() {
     }
     entry.Position = position;
   }
+  if (context_.DataViews) viewedBodies_.push_back(std::move(Body));
   Body = std::move(body);
   Body.Seek(0);
 }

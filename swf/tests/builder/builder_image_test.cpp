@@ -180,12 +180,17 @@ TEST_F(BuilderImage, JpegBytesGoInAsTheyStand) {
 
 TEST_F(BuilderImage, BytesAfterTheEndMarkerAreLeftOut) {
   const Bytes jpeg = Gradient(16, 8, false);
-  Bytes padded = jpeg;
-  padded.insert(padded.end(), {0, 0, 0, 'j', 'u', 'n', 'k'});
-  const auto reader = Embed(Write("padded.jpeg", padded));
-  const auto* tag = builder_test::FindTag<TSWFDefineBitsJPEG2>(*reader);
-  ASSERT_NE(tag, nullptr);
-  EXPECT_EQ(Bytes(tag->Data().begin(), tag->Data().end()), Bytes(jpeg.begin() + 2, jpeg.end() - 2));
+  // A few bytes, and more than the first short look at the file's end covers.
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{10000}}) {
+    SCOPED_TRACE(extra);
+    Bytes padded = jpeg;
+    padded.insert(padded.end(), {0, 0, 0, 'j', 'u', 'n', 'k'});
+    padded.resize(padded.size() + extra, 0x55);
+    const auto reader = Embed(Write("padded.jpeg", padded));
+    const auto* tag = builder_test::FindTag<TSWFDefineBitsJPEG2>(*reader);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(Bytes(tag->Data().begin(), tag->Data().end()), Bytes(jpeg.begin() + 2, jpeg.end() - 2));
+  }
 }
 
 TEST_F(BuilderImage, FillAlphaMakesAJpeg3) {

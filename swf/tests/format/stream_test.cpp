@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "swf/action_tags.h"
+#include "swf/bitmap_tags.h"
 #include "swf/control_tags.h"
 #include "swf/place_object.h"
 #include "swf/shape_tags.h"
@@ -284,6 +285,27 @@ TEST(RoundTrips, EveryFixtureWritesBackItsBytes) {
       EXPECT_EQ(reader.Body.ToVector(), body);
     }
   }
+}
+
+TEST(RoundTrips, DataViewsStayValidThroughRebuilds) {
+  TestMovie movie(6, 100, 100);
+  movie.AddRaw(kTagDefineBitsJPEG2, Hex("05 00 | FF D8 01 02 FF D9"));
+  movie.ShowFrame();
+  const Bytes bytes = movie.Save();
+  TSWFStreamReader reader;
+  reader.DataViews = true;
+  reader.LoadFromStream(bytes);
+  reader.ReadTags(true, false);
+  ASSERT_FALSE(reader.TagList.empty());
+  const auto* jpeg = dynamic_cast<const TSWFDefineBitsJPEG2*>(reader.TagList.front().TagObject.get());
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_FALSE(jpeg->OwnsData());  // the picture's bytes stay in the body
+  EXPECT_TRUE(jpeg->Data().data() >= reader.Body.Data() && jpeg->Data().data() < reader.Body.Data() + reader.Body.Size());
+  // Rebuilding replaces the body; the bytes the tag views stay readable (AddressSanitizer watches).
+  reader.BuildBody();
+  reader.BuildBody();
+  EXPECT_EQ(ToHex(reader.SaveToBytes()), ToHex(bytes));
+  EXPECT_EQ(ToHex(Bytes(jpeg->Data().begin(), jpeg->Data().end())), "01 02");  // between the markers
 }
 
 TEST(ErrorTags, KeepTheirBytesAndReadingGoesOn) {
