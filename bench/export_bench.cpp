@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_photos.h"
+#include "bench_show.h"
 #include "bildex_thread.h"
 #include "final_movie.h"
 #include "platform/files.h"
@@ -42,55 +43,6 @@ bench::BenchPhotos& TestPhotos() {
   return photos;
 }
 
-template <std::size_t N>
-void Put(std::u16string_view text, char16_t (&array)[N]) {
-  platform::CopyCut(text, array);
-}
-
-// The show: every photo 4 s long, joined by 1 s transitions of each kind in turn.
-ProjectFile* MakeShow() {
-  static const char16_t* const kTransitions[] = {u"Fade", u"Slide", u"Wipe", u"Zoom"};
-  static const char16_t* const kMotions[] = {u"Left to Right", u"Right to Left", u"Top to Bottom", u"Bottom to Top"};
-  static const char16_t* const kCaptionEffects[] = {u"Fade", u"Fly In", u"Zoom In", u"Typewriter"};
-  ProjectFile* file = PFCreate();
-  ProjectData* project = PFGetProjectData(file);
-  ExportSettings settings = *PDGetExportSettings(project);
-  settings.width = bench::kBoxWidth;
-  settings.height = bench::kBoxHeight;
-  settings.control_flag = 1;
-  PDSetExportSettings(project, &settings);
-  PDSetExportFileTitleName(project, u"bench");
-  const auto& photos = TestPhotos().Files();
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    BaseElement* photo = PDInsertElement(project, 0, 0, nullptr);
-    IESetFileName(photo, platform::ToUtf16(photos[i].string()).c_str());
-    if (i > 0) {
-      TransParam transition{};
-      Put(kTransitions[i % 4], transition.strTransID);
-      transition.duration = 1.0;
-      PDSetElementTransParam(project, photo, &transition);
-    }
-    BESetBeginTime(photo, 3.0 * static_cast<double>(i));
-    BESetEndTime(photo, 3.0 * static_cast<double>(i) + 4.0);
-    IESetEffect(photo, kMotions[i % 4], nullptr);
-    for (int k = 0; k < 2; ++k) {
-      TextItem caption{};
-      Put(k == 0 ? u"Summer by the sea" : u"with all of us", caption.text);
-      Put(u"DejaVu Sans", caption.font_name);
-      Put(kCaptionEffects[(i + k) % 4], caption.effect);
-      caption.font_color = 0x00FFFFFF;
-      caption.font_size = 18;
-      caption.area[0] = 500;
-      caption.area[1] = 500 + 1500 * k;
-      IEAddInterestText(photo, &caption);
-    }
-    TextItem description{};
-    Put(u"Photo " + platform::ToUtf16(std::to_string(i + 1)) + u"\r\nThe long walk along the beach", description.text);
-    IESetDescriptionTextItem(photo, &description);
-  }
-  return file;
-}
-
 // What the job writes: the kind of output and the theme (none when empty).
 struct Output {
   int exportType = kExportSwf;
@@ -104,16 +56,11 @@ void SetOutput(ProjectFile* show, const Output& output) {
   PDSetExportSettings(project, &settings);
   TemplateData data{};
   PDGetTemplateData(project, &data);
-  Put(output.theme, data.id);
+  platform::CopyCut(output.theme, data.id);
   PDSetTemplateData(project, &data);
   const fs::path folder = TestPhotos().Folder() / "output";
   fs::create_directories(folder);
   PDSetExportPath(project, platform::ToUtf16(folder.string()).c_str());
-}
-
-// Reads every photo once, so both runs start from the page cache.
-void WarmPageCache() {
-  for (const fs::path& photo : TestPhotos().Files()) (void)platform::ReadFileBytes(photo, std::uint64_t{1} << 30);
 }
 
 // Peak resident memory since the last reset, in megabytes.
@@ -129,7 +76,7 @@ double PeakMemoryMegabytes() {
 // Before a measured run: the photos in the page cache, the peak memory counted afresh.
 void PrepareRun(benchmark::State& state) {
   state.PauseTiming();
-  WarmPageCache();
+  bench::WarmPageCache(TestPhotos().Files());
   ResetPeakMemory();
   state.ResumeTiming();
 }
@@ -193,7 +140,7 @@ int main(int argc, char** argv) {
   MLLoadLanguageResByName(u"English");
   std::fprintf(stderr, "Making %zu photos of 4000 x 3000...\n", count);
   if (!TestPhotos().Make(count, "export_bench")) return 1;
-  ProjectFile* show = MakeShow();
+  ProjectFile* show = bench::MakeShow(TestPhotos().Files());
 
   for (const auto& [name, output] : {std::pair{"ExportJob/SWF", Output{}}, std::pair{"ExportJob/EXE", Output{kExportExe}},
                                       std::pair{"ExportJob/BlueFrame", Output{kExportSwf, u"BlueFrame"}}}) {

@@ -60,6 +60,7 @@ void PreviewPresenter::EffectPreview() {
       job.kind = kPublishPreview;
       job.options = TExportOptions{1, 0, 1, 0};
       QVLog(u"Publish selected photo(s).");
+      services_.effect_player.Prepare();
       if (services_.run_publishing(job)) {
         QVLog(u"Preview selected slide.");
         ShowMovie(services_.effect_player, kEffectPreviewPage);
@@ -96,6 +97,7 @@ void PreviewPresenter::TransitionPreview() {
   preview_movie_ = folder / kEffectMovie;
   PrepareSmallProject(preview_project_, folder);
   QVLog(u"Publish transition effect.");
+  services_.effect_player.Prepare();
   // A job that cannot start posts EXPORT_ERROR with a null handle: its end arrives as any other.
   job_ = ExportPrjDataToFlash(preview_project_, window_, TExportOptions{0, 0, 1, 0});
 }
@@ -168,6 +170,7 @@ void PreviewPresenter::WholePreview() {
   job.kind = kPublishPreview;
   job.options = PublishOptions(settings.loop_play);
   QVLog(u"Publish project to preview.");
+  services_.publish_player.Prepare();
   if (!services_.run_publishing(job)) return;
   QVLog(u"Preview whole slide.");
   ShowMovie(services_.publish_player, kPublishPreviewPage);

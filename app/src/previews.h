@@ -28,6 +28,8 @@ class PreviewPlayer {
   // Removes the movie (in place of loading a file that does not exist).
   virtual void Unload() = 0;
   virtual void Play() = 0;
+  // Readies the player for a movie to come (a job is about to write it); by default nothing.
+  virtual void Prepare() {}
   // Starts the loaded movie again from its first frame.
   virtual void Rewind() = 0;
   // 0x00BBGGRR; the top byte is ignored.

@@ -53,6 +53,9 @@ class FakePlayer final : public PreviewPlayer {
   }
   void Focus() override { calls.push_back("Focus"); }
   bool Visible() const override { return visible; }
+  // Counted apart from the calls above, whose order the tests check.
+  void Prepare() override { ++prepared; }
+  int prepared = 0;
 };
 
 class PreviewsTest : public testing::Test, public MessageBoxes, public PublishingView {
@@ -98,6 +101,7 @@ class PreviewsTest : public testing::Test, public MessageBoxes, public Publishin
   // The publishing dialog of kind 0, run headless on the main window's loop.
   bool RunDialog(const PublishJob& job) {
     jobs_.push_back(job);
+    prepared_at_job_.push_back(effect_player_.prepared + publish_player_.prepared);
     ended_ok_ = false;
     PublishingServices services{*this, *this, {}, {}, {}, [](std::uint32_t n) { return 1u % n; }};
     PublishingPresenter dialog(job, services);
@@ -134,6 +138,7 @@ class PreviewsTest : public testing::Test, public MessageBoxes, public Publishin
   int notifications_ = 0;
   bool ended_ok_ = false;
   std::vector<PublishJob> jobs_;
+  std::vector<int> prepared_at_job_;  // how often the players were readied when each job started
   std::vector<std::u16string> errors_;
   PublishingPresenter* dialog_ = nullptr;
   std::unique_ptr<PreviewPresenter> presenter_;
@@ -166,6 +171,9 @@ TEST_F(PreviewsTest, WholePreviewPlaysAndMarksTheProject) {
   EXPECT_TRUE(publish_player_.visible);
   EXPECT_EQ(presenter_->PreviewPageShown(), kPublishPreviewPage);
   EXPECT_TRUE(state_[Control::PreviewStop].enabled);
+  // Each job started with the player readied, so the movie need not wait for the player's code.
+  EXPECT_EQ(publish_player_.prepared, 2);
+  EXPECT_EQ(prepared_at_job_.back(), 2);
   // The second preview stopped the first one's player before its job.
   ASSERT_GE(publish_player_.calls.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(publish_player_.calls.begin() + 4, publish_player_.calls.begin() + 6),

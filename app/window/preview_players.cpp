@@ -40,6 +40,8 @@ void SharedPreviewPlayer::Play() {
   if (Holds()) view_->Play();
 }
 
+void SharedPreviewPlayer::Prepare() { view_->Prepare(); }
+
 void SharedPreviewPlayer::Rewind() {
   if (Holds()) view_->Rewind();
 }

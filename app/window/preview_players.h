@@ -27,6 +27,8 @@ class SharedPreviewPlayer final : public QObject, public PreviewPlayer {
   bool Load(const std::filesystem::path& movie) override;
   void Unload() override;
   void Play() override;
+  // Loads the player's code while the job runs, so the movie does not wait for it.
+  void Prepare() override;
   void Rewind() override;
   void SetBackgroundColor(std::uint32_t color) override;
   void Show() override;

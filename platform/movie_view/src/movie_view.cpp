@@ -154,6 +154,8 @@ class MovieView::Private {
 
   void Play() { Run(ScriptCall("play")); }
 
+  void Prepare() { Run(ScriptCall("warmUp")); }
+
   void Rewind(AfterRewind after) {
     if (movie_) Start(after == AfterRewind::ShowFirstFrame);
   }
@@ -313,6 +315,7 @@ bool MovieView::LoadData(const QByteArray& movie) {
 
 void MovieView::Unload() { d_->Unload(); }
 void MovieView::Play() { d_->Play(); }
+void MovieView::Prepare() { d_->Prepare(); }
 void MovieView::Rewind(AfterRewind after) { d_->Rewind(after); }
 void MovieView::SetBackgroundColor(std::uint32_t color) { d_->SetBackground(color); }
 void MovieView::ClearBackgroundColor() { d_->ClearBackground(); }

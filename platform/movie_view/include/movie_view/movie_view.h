@@ -94,6 +94,10 @@ class MovieView final : public QWidget {
   bool LoadData(const QByteArray& movie);
   // Removes the movie: the view shows its background colour.
   void Unload();
+  // Loads the player's own code now (Ruffle's WebAssembly, otherwise fetched and compiled with the
+  // view's first movie), so that a movie loaded later does not wait for it. Does nothing once a
+  // movie has been loaded.
+  void Prepare();
   // Plays the movie from where it stands.
   void Play();
   // Loads the current movie again from frame 1, playing or showing frame 1 stopped.
