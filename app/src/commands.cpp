@@ -53,10 +53,7 @@ std::vector<tagPhoto> ListPictures(const std::filesystem::path& folder) {
   return photos;
 }
 
-std::u16string UiText(const char16_t* id) {
-  const char16_t* text = MLGetText(id);
-  return std::u16string(text ? text : id);
-}
+std::u16string UiText(const char16_t* id) { return MLGetTextOrId(id); }
 
 std::u16string UiTextWith(const char16_t* id, std::initializer_list<std::u16string_view> arguments) {
   const std::u16string text = UiText(id);

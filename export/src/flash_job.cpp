@@ -23,10 +23,7 @@ constexpr int kMostFrameRate = 255;
 constexpr double kMusicOverrun = 15.0;
 
 // A language text; the id itself when the language has none, so a line never comes out empty.
-std::u16string LanguageText(const char16_t* id) {
-  const char16_t* text = MLGetText(id);
-  return text ? std::u16string(text) : std::u16string(id);
-}
+std::u16string LanguageText(const char16_t* id) { return MLGetTextOrId(id); }
 
 // The job log: Log/ExportError.log in the per-user folder, a new file for every job. Null when
 // it cannot be opened (its lines are then dropped).

@@ -21,10 +21,7 @@
 namespace {
 
 // The text of an id in the program's language; the id itself when it has none.
-QString LanguageText(const char16_t* id) {
-  const char16_t* text = MLGetText(id);
-  return QString::fromUtf16(text ? text : id);
-}
+QString LanguageText(const char16_t* id) { return QString::fromUtf16(MLGetTextOrId(id)); }
 
 void TellUser(HWND mainWindow, novasta::Notice notice, const std::string& detail) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;

@@ -33,6 +33,13 @@ void MLClose();
 
 }  // extern "C"
 
+// The text of an id in the current language; the id itself when there is none, so a shown text
+// or log line never comes out empty.
+inline const char16_t* MLGetTextOrId(const char16_t* id) {
+  const char16_t* text = MLGetText(id);
+  return text ? text : id;
+}
+
 // The lookup as the project library calls it.
 class CLanguage {
  public:
