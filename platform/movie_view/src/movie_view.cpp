@@ -162,15 +162,18 @@ class MovieView::Private {
 
   void SetBackground(std::uint32_t color) {
     background_ = color & 0xFFFFFFu;
-    const QColor shown = ColorOf(*background_);
-    page_->setBackgroundColor(shown);
-    Run(ScriptCall("setBackground", shown.name()));
+    PaintPage(ColorOf(*background_));
   }
 
+  // Back to the page's own white; movies then load with their own background colour.
   void ClearBackground() {
     background_.reset();
-    page_->setBackgroundColor(Qt::white);
-    Run(ScriptCall("setBackground", QColor(Qt::white).name()));
+    PaintPage(Qt::white);
+  }
+
+  void PaintPage(const QColor& shown) {
+    page_->setBackgroundColor(shown);
+    Run(ScriptCall("setBackground", shown.name()));
   }
 
   bool HasMovie() const { return movie_.has_value(); }
