@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -68,6 +69,14 @@ swf::TFlashSprite& EmbedMovie(swf::TFlashMovie& movie, const fs::path& file) {
   return *movie.AddExternalMovie(file, swf::emAsSprite, true).Sprite();
 }
 
+// A movie of the job's folder: from memory when the job kept it, else from its file.
+swf::TFlashSprite& EmbedJobMovie(swf::TFlashMovie& movie, TFlash& job, std::string_view name) {
+  if (std::optional<swf::ByteBuffer> kept = job.TakeTemporaryMovie(name)) {
+    return *movie.AddExternalMovie(std::move(*kept), swf::emAsSprite, true).Sprite();
+  }
+  return EmbedMovie(movie, job.TemporaryPath(name));
+}
+
 // gotoAndPlay(1) on each path (the empty target between them as the builder writes it).
 void AddRestart(swf::TFlashActionScript& script, std::initializer_list<const char*> paths) {
   bool first = true;
@@ -101,6 +110,8 @@ class FinalMovie final : public TFinalMovieStep {
     if (!(job.HasTemplate ? BuildWithTemplate() : BuildPlain())) return false;
     return Write();
   }
+
+  bool ReadsTemporaryFiles() const override { return false; }
 
  private:
   void AddStartFrameTable() {
@@ -185,11 +196,11 @@ class FinalMovie final : public TFinalMovieStep {
 
   bool BuildPlain() {
     if (job_->Options.AddWebLink && !AddWebLinkButton(*movie_, *job_, sources_.resources)) return false;
-    swf::TFlashSprite& captions = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpTextF.swf"));
+    swf::TFlashSprite& captions = EmbedJobMovie(*movie_, *job_, "TVR_TmpTextF.swf");
     swf::TFlashPlaceObject& text = movie_->PlaceObject(&captions, kTextDepth);
     text.SetTranslate(job_->TextArea[0], job_->TextArea[1]);
     text.SetName("TextMV");
-    swf::TFlashSprite& pictures = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpImgF.swf"));
+    swf::TFlashSprite& pictures = EmbedJobMovie(*movie_, *job_, "TVR_TmpImgF.swf");
     movie_->PlaceMasked(&pictures, *mask_, kImageDepth).SetName("ImageMV");
     if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Plain, sources_.resources)) return false;
     movie_->ShowFrame(pictures.GetFrameCount());
@@ -222,7 +233,7 @@ class FinalMovie final : public TFinalMovieStep {
     movie_->PlaceObject(&prelude, kPreludeDepth);
     movie_->ShowFrame(static_cast<std::uint16_t>(job_->FrameCount(9.0) - 1));
     movie_->RemoveObject(kPreludeDepth);
-    swf::TFlashSprite& main = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpMainF.swf"));
+    swf::TFlashSprite& main = EmbedJobMovie(*movie_, *job_, "TVR_TmpMainF.swf");
     movie_->PlaceMasked(&main, *mask_, kMainDepth).SetName("MainMV");
     if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Template, sources_.resources)) return false;
     movie_->ShowFrame(main.GetFrameCount());
@@ -254,12 +265,12 @@ class FinalMovie final : public TFinalMovieStep {
     if (job_->Options.AddWebLink && !AddWebLinkButton(*main, *job_, sources_.resources)) return false;
     swf::TFlashSprite& frame = EmbedMovie(*main, PathOf(platform::ArrayText(job_->Template.MainMovie)));
     main->PlaceObject(&frame, 3);
-    swf::TFlashSprite& pictures = EmbedMovie(*main, job_->TemporaryPath("TVR_TmpImgF.swf"));
+    swf::TFlashSprite& pictures = EmbedJobMovie(*main, *job_, "TVR_TmpImgF.swf");
     swf::TFlashPlaceObject& picturePlace = main->PlaceObject(&pictures, 2);
     picturePlace.SetTranslate(job_->PhotoArea[0], job_->PhotoArea[1]);
     picturePlace.SetScale(1.0f, 1.0f);
     picturePlace.SetName("ImageMV");
-    swf::TFlashSprite& captions = EmbedMovie(*main, job_->TemporaryPath("TVR_TmpTextF.swf"));
+    swf::TFlashSprite& captions = EmbedJobMovie(*main, *job_, "TVR_TmpTextF.swf");
     swf::TFlashPlaceObject& textPlace = main->PlaceObject(&captions, 4);
     textPlace.SetTranslate(job_->TextArea[0], job_->TextArea[1]);
     textPlace.SetName("TextMV");
@@ -267,7 +278,7 @@ class FinalMovie final : public TFinalMovieStep {
     job_->ProgressPhase = 2;
     main->OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { job_->OnMovieProgress(percent); };
     main->BuildBody();
-    main->SaveToFile(job_->TemporaryPath("TVR_TmpMainF.swf"));
+    job_->KeepTemporaryMovie("TVR_TmpMainF.swf", std::move(main));
     return true;
   }
 
@@ -275,6 +286,8 @@ class FinalMovie final : public TFinalMovieStep {
     job_->ProgressPhase = 3;
     movie_->OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { job_->OnMovieProgress(percent); };
     movie_->BuildBody();
+    // A temporary movie that could not be written fails the job before the output is replaced.
+    job_->WaitForTemporaryMovies();
     const fs::path base = PathOf(job_->OutputBase);
     switch (job_->ExportType) {
       case kExportSwf:

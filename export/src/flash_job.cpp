@@ -2,6 +2,7 @@
 
 #include "flash_job.h"
 
+#include <future>
 #include <system_error>
 
 #include "ostrana/ostrana.h"
@@ -11,6 +12,7 @@
 #include "polylingo/polylingo.h"
 #include "projara/projara.h"
 #include "projara/project_for_export.h"
+#include "swf/flash_movie.h"
 
 namespace bildex {
 namespace {
@@ -249,13 +251,37 @@ void TFlash::FillPhotoTable() {
 
 // ---- Step 5.
 
+bool TFlash::BuildImageAndCaptionMovies() {
+  int failedFades = 0;
+  // std::async's future waits for the thread also when step 3 throws; the caption movie's own
+  // exception then goes with it, as step 4 would not have run.
+  std::future<std::unique_ptr<swf::TFlashMovie>> captions =
+      std::async(std::launch::async, [this, &failedFades] { return MakeCaptionMovie(failedFades); });
+  const bool pictures = BuildImageMovie();
+  captions.wait();
+  if (!pictures) return false;
+  KeepCaptionMovie(captions.get(), failedFades);
+  return true;
+}
+
 bool TFlash::BuildFinalMovie() {
-  if (parts_.finalMovie) return parts_.finalMovie->Build(*this);
+  if (parts_.finalMovie) {
+    if (parts_.finalMovie->ReadsTemporaryFiles()) WaitForTemporaryMovies();
+    return parts_.finalMovie->Build(*this);
+  }
   ReportFailure(u"FE_NOFINALMOVIE", {}, EXPORT_ERR_OTHER);
   return false;
 }
 
 // ---- Shared.
+
+void TFlash::KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie) {
+  temporaryMovies_.Keep(TemporaryPath(name), std::move(movie));
+}
+
+std::optional<swf::ByteBuffer> TFlash::TakeTemporaryMovie(std::string_view name) {
+  return temporaryMovies_.Take(TemporaryPath(name));
+}
 
 void TFlash::OnMovieProgress(int percent) {
   int overall = 0;
@@ -293,6 +319,7 @@ void TFlash::ReportFailure(const char16_t* textId, std::u16string_view detail, i
 void TFlash::Cleanup() noexcept {
   if (cleanedUp_) return;
   cleanedUp_ = true;
+  temporaryMovies_.WaitQuietly();
   if (!JobFolder.empty()) {
     std::error_code ignored;
     fs::remove_all(JobFolder, ignored);

@@ -9,14 +9,18 @@
 //   3 BuildImageMovie    "TVR_TmpImgF.swf": photos, transitions, motion, captions, narration
 //   4 BuildCaptionMovie  "TVR_TmpTextF.swf": each photo's description
 //   5 BuildFinalMovie    the final movie, by the TFinalMovieStep the job was given
+// The job's thread runs steps 3 and 4 together (BuildImageAndCaptionMovies): the caption movie is
+// made on a second thread while the picture movie is built.
 //
 // The fixed file names live in a folder of the job's own inside the private temporary folder;
-// Cleanup removes it with everything in it.
+// Cleanup removes it with everything in it. The movies of steps 3 and 4 are kept in memory as well
+// (TakeTemporaryMovie) while their files are written in the background.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "job_control.h"
 #include "job_timing.h"
 #include "kinemo/kinemo.h"
+#include "temporary_movies.h"
 #include "tessivo/tessivo.h"
 
 class LogFile;
@@ -61,6 +66,9 @@ class TFinalMovieStep {
   // Builds and writes the final movie from the job's picture and caption movies. True on
   // success; on failure it reports through job.ReportFailure and answers false.
   virtual bool Build(TFlash& job) = 0;
+  // Whether Build reads the temporary movies from their files: the job then waits until they are
+  // written. A step that takes them with TakeTemporaryMovie answers false.
+  virtual bool ReadsTemporaryFiles() const { return true; }
 };
 
 // The effect libraries' calls the job makes; tests replace them to make an effect fail.
@@ -105,6 +113,9 @@ class TFlash {
   bool LoadProject();
   bool BuildImageMovie();
   bool BuildCaptionMovie();
+  // Steps 3 and 4 at once, the caption movie on another thread; failures, log lines and
+  // exceptions as if step 4 ran after step 3.
+  bool BuildImageAndCaptionMovies();
   bool BuildFinalMovie();
   // Removes the job's folder, destroys the project copy (once no stop can reach it) and closes
   // the job log. Runs once; later calls do nothing.
@@ -134,6 +145,12 @@ class TFlash {
   void ReportFailure(const char16_t* textId, std::u16string_view detail, int errorCode);
   // A file of the job's own folder, such as "TVR_TmpImgF.swf".
   std::filesystem::path TemporaryPath(std::string_view name) const { return JobFolder / name; }
+  // Keeps a built movie of the job's folder in memory and writes its file in the background.
+  void KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie);
+  // The whole file of a movie kept by KeepTemporaryMovie, once; nullopt when it was not kept.
+  std::optional<swf::ByteBuffer> TakeTemporaryMovie(std::string_view name);
+  // Waits until the kept movies' files are written; rethrows a failed write.
+  void WaitForTemporaryMovies() { temporaryMovies_.Wait(); }
   MessageGate& Gate() noexcept { return control_.Gate(); }
   const TEffectCalls& Effects() const noexcept { return parts_.effects; }
 
@@ -184,12 +201,18 @@ class TFlash {
 
   // Step 4, per photo.
   struct CaptionStyle;
-  void AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style);
+  // The caption movie, built; failedFades counts the descriptions whose effect failed. Reads the
+  // job's state only, so it may run beside step 3.
+  std::unique_ptr<swf::TFlashMovie> MakeCaptionMovie(int& failedFades) const;
+  // False when the description's effect failed (its lines are then taken away again).
+  bool AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style) const;
+  void KeepCaptionMovie(std::unique_ptr<swf::TFlashMovie> movie, int failedFades);
 
   JobControl& control_;
   TJobParts& parts_;
   int lastProgress_ = -1;  // the last EXPORT_PROGRESS value posted
   bool cleanedUp_ = false;
+  TemporaryMovies temporaryMovies_;
 };
 
 }  // namespace bildex

@@ -73,8 +73,9 @@ bool TFlash::BuildImageMovie() {
       std::fill(job.PhotoImages.begin(), job.PhotoImages.end(), nullptr);
     }
   } forgetViews{*this};
-  swf::TFlashMovie movie(0, 0, swf::ToTwips(PhotoAreaWidth), swf::ToTwips(PhotoAreaHeight),
-                         static_cast<float>(FrameRate), false);
+  auto built = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(PhotoAreaWidth), swf::ToTwips(PhotoAreaHeight),
+                                                  static_cast<float>(FrameRate), false);
+  swf::TFlashMovie& movie = *built;
   movie.SetCompressed(false);
   movie.GetBackgroundColor().SetRGB({255, 255, 255});
   movie.SetUsePixels(true);
@@ -90,7 +91,7 @@ bool TFlash::BuildImageMovie() {
   ProgressPhase = 1;
   movie.OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { OnMovieProgress(percent); };
   movie.BuildBody();
-  movie.SaveToFile(TemporaryPath("TVR_TmpImgF.swf"));
+  KeepTemporaryMovie("TVR_TmpImgF.swf", std::move(built));
   return true;
 }
 

@@ -338,6 +338,7 @@ TEST_F(MovieTest, NarrationBytesCaptionsAndUnknownEffects) {
   job.FillPhotoTable();
   EXPECT_TRUE(job.Photos[0].MotionEffect.empty()) << "an unknown motion effect is dropped";
   ASSERT_TRUE(job.BuildImageMovie());
+  job.WaitForTemporaryMovies();
   EXPECT_TRUE(fs::exists(job.TemporaryPath("narration1.mp3")));
   const fs::path output = OutputFolder("narration-bytes");
   fs::copy_file(job.TemporaryPath("TVR_TmpImgF.swf"), output / "TVR_TmpImgF.swf", fs::copy_options::overwrite_existing);
