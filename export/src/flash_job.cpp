@@ -214,6 +214,7 @@ void TFlash::OnPreprocess(std::int32_t kind, std::int32_t value) {
   switch (kind) {
     case PFECB_IMAGE_PROGRESS:
       Gate().Post(WM_PREPROCESS_NOTIFY, PREPROCESS_IMAGE_PROGRESS, HasMusic ? platform::RoundToInt(value / 2.0) : value);
+      DraftPhoto(preparedPhotos_++);
       break;
     case PFECB_AUDIO_PROGRESS:
       Gate().Post(WM_PREPROCESS_NOTIFY, PREPROCESS_AUDIO_PROGRESS, 50 + platform::RoundToInt(value / 2.0));
@@ -233,20 +234,23 @@ void TFlash::OnPreprocess(std::int32_t kind, std::int32_t value) {
 }
 
 void TFlash::FillPhotoTable() {
-  for (std::size_t i = 0; i < Photos.size(); ++i) {
-    BaseElement* element = PFEGetElement(ExportCopy, 0, static_cast<std::int32_t>(i));
-    TImageLayerInfo& photo = Photos[i];
-    photo.FileName = platform::View16(IEGetFileName(element));
-    if (const TransParam* transition = IEGetHeadTrans(element)) photo.TransitionId = platform::ArrayText(transition->strTransID);
-    photo.Title = platform::View16(IEGetTitle(element));
-    photo.MotionEffect = platform::View16(IEGetEffect(element));
-    if (!photo.MotionEffect.empty() && !KnownMotionEffect(photo.MotionEffect)) {
-      // An effect Kinemo does not know would add no frames: the photo stands still instead.
-      LogText(u"FE_UNKNOWNEFFECT", photo.MotionEffect);
-      photo.MotionEffect.clear();
-    }
-    IEGetDescriptionTextItem(element, &photo.Description);
+  ReleaseLines(fillLines_);
+  while (filledPhotos_ < static_cast<int>(Photos.size())) FillPhotoEntry(filledPhotos_++);
+}
+
+void TFlash::FillPhotoEntry(int index) {
+  BaseElement* element = PFEGetElement(ExportCopy, 0, index);
+  TImageLayerInfo& photo = Photos[static_cast<std::size_t>(index)];
+  photo.FileName = platform::View16(IEGetFileName(element));
+  if (const TransParam* transition = IEGetHeadTrans(element)) photo.TransitionId = platform::ArrayText(transition->strTransID);
+  photo.Title = platform::View16(IEGetTitle(element));
+  photo.MotionEffect = platform::View16(IEGetEffect(element));
+  if (!photo.MotionEffect.empty() && !KnownMotionEffect(photo.MotionEffect)) {
+    // An effect Kinemo does not know would add no frames: the photo stands still instead.
+    LogText(u"FE_UNKNOWNEFFECT", photo.MotionEffect);
+    photo.MotionEffect.clear();
   }
+  IEGetDescriptionTextItem(element, &photo.Description);
 }
 
 // ---- Step 5.
@@ -305,6 +309,10 @@ void TFlash::OnMovieProgress(int percent) {
 }
 
 void TFlash::LogText(const char16_t* textId, std::u16string_view detail) {
+  if (heldLines_) {
+    heldLines_->push_back({textId, std::u16string(detail), std::nullopt});
+    return;
+  }
   std::u16string line = LanguageText(textId);
   line += detail;
   LogFileLog(JobLog, line.c_str());
@@ -312,14 +320,30 @@ void TFlash::LogText(const char16_t* textId, std::u16string_view detail) {
 }
 
 void TFlash::ReportFailure(const char16_t* textId, std::u16string_view detail, int errorCode) {
+  if (heldLines_) {
+    heldLines_->push_back({textId, std::u16string(detail), errorCode});
+    return;
+  }
   LogText(textId, detail);
   Gate().PostTerminal(WM_EXPORT_NOTIFY, EXPORT_ERROR, errorCode);
+}
+
+void TFlash::ReleaseLines(std::vector<HeldLine>& lines) {
+  std::vector<HeldLine> released = std::exchange(lines, {});
+  for (const HeldLine& line : released) {
+    if (line.errorCode) {
+      ReportFailure(line.textId, line.detail, *line.errorCode);
+    } else {
+      LogText(line.textId, line.detail);
+    }
+  }
 }
 
 void TFlash::Cleanup() noexcept {
   if (cleanedUp_) return;
   cleanedUp_ = true;
   temporaryMovies_.WaitQuietly();
+  pictureMovie_.reset();
   if (!JobFolder.empty()) {
     std::error_code ignored;
     fs::remove_all(JobFolder, ignored);

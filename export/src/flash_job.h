@@ -10,7 +10,9 @@
 //   4 BuildCaptionMovie  "TVR_TmpTextF.swf": each photo's description
 //   5 BuildFinalMovie    the final movie, by the TFinalMovieStep the job was given
 // The job's thread runs steps 3 and 4 together (BuildImageAndCaptionMovies): the caption movie is
-// made on a second thread while the picture movie is built.
+// made on a second thread while the picture movie is built. Step 3 begins during the
+// pre-processing: each photo joins the picture movie as soon as it is prepared, its log lines and
+// failure held back until step 3 proper, so the job's messages come as if the steps ran one by one.
 //
 // The fixed file names live in a folder of the job's own inside the private temporary folder;
 // Cleanup removes it with everything in it. The movies of steps 3 and 4 are kept in memory as well
@@ -18,11 +20,13 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/export_messages.h"
@@ -130,7 +134,7 @@ class TFlash {
   bool CheckSizes();
   bool PlanTimings();  // layer 0 holds photos; their times and start frames fit a movie
   bool PreProcess();   // the music's length, then the pictures and music prepared (a stop ends it)
-  void FillPhotoTable();  // pictures, transitions, motion effects and descriptions
+  void FillPhotoTable();  // pictures, transitions, motion effects and descriptions (those not filled yet)
 
   // --- Shared with the steps.
 
@@ -185,6 +189,37 @@ class TFlash {
  private:
   static void PreprocessCallback(void* job, std::int32_t kind, std::int32_t value, std::int32_t reserved);
   void OnPreprocess(std::int32_t kind, std::int32_t value);
+  void FillPhotoEntry(int index);
+
+  // A log line, or with an error code a failure, held back while work runs ahead of its step.
+  struct HeldLine {
+    const char16_t* textId;
+    std::u16string detail;
+    std::optional<int> errorCode;
+  };
+  // While alive, LogText and ReportFailure of the job add to lines instead.
+  class HoldLines {
+   public:
+    HoldLines(TFlash& job, std::vector<HeldLine>& lines) : job_(job), previous_(std::exchange(job.heldLines_, &lines)) {}
+    ~HoldLines() { job_.heldLines_ = previous_; }
+    HoldLines(const HoldLines&) = delete;
+    HoldLines& operator=(const HoldLines&) = delete;
+
+   private:
+    TFlash& job_;
+    std::vector<HeldLine>* previous_;
+  };
+  // Logs (and reports) held lines in their order, then forgets them.
+  void ReleaseLines(std::vector<HeldLine>& lines);
+
+  // Step 3 ahead of time: the photo of layer 0 whose pre-processing just ended, filled into the
+  // table and added to the picture movie.
+  void DraftPhoto(int index);
+  // The held lines, failure and exception of the draft, as step 3 would have given them; false
+  // when the draft failed.
+  bool ReleaseDraft();
+  void StartPictureMovie();
+  bool AddPhotoToMovie(int index);
 
   // Step 3, per photo.
   bool AddPhotoImage(swf::TFlashMovie& movie, int index);
@@ -212,6 +247,19 @@ class TFlash {
   TJobParts& parts_;
   int lastProgress_ = -1;  // the last EXPORT_PROGRESS value posted
   bool cleanedUp_ = false;
+  std::vector<HeldLine>* heldLines_ = nullptr;  // where LogText goes while lines are held
+  // The picture movie while step 3 (or its draft) builds it, and where that stands.
+  std::unique_ptr<swf::TFlashMovie> pictureMovie_;
+  int nextPicture_ = 0;     // the next photo to add
+  int outgoingPhoto_ = -1;  // the photo put into the movie last
+  // The draft of step 2.
+  int preparedPhotos_ = 0;  // picture progress reports seen: layer 0's elements come first, in order
+  int filledPhotos_ = 0;    // entries of the photo table filled
+  bool draftEnded_ = false;   // the draft adds no more photos
+  bool draftFailed_ = false;  // a photo failed (its failure is among draftLines_)
+  std::exception_ptr draftException_;
+  std::vector<HeldLine> fillLines_;   // FillPhotoTable's lines
+  std::vector<HeldLine> draftLines_;  // step 3's lines
   TemporaryMovies temporaryMovies_;
 };
 
