@@ -44,6 +44,44 @@ constexpr std::uint16_t kReplayDepth = 9;
 constexpr int kStartFrameEntries = 201;
 constexpr int kExtraMusicLoops = 100;
 constexpr std::string_view kTrailerMarker = "TVRF";
+// The most a block can hold: its size + 4 goes into 32 bits.
+constexpr std::uint64_t kMostBlockBytes = 0xFFFFFFFFull - 4;
+
+// The trailer of a block of size bytes: size + 4 as a 32-bit little-endian value and "TVRF".
+bool AppendTrailer(std::uint64_t size, platform::SaveFile& target) {
+  const auto value = static_cast<std::uint32_t>(size + 4);
+  const std::array<std::byte, 8> trailer = {
+      std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF), std::byte((value >> 16) & 0xFF), std::byte(value >> 24),
+      std::byte(kTrailerMarker[0]), std::byte(kTrailerMarker[1]), std::byte(kTrailerMarker[2]), std::byte(kTrailerMarker[3])};
+  return target.Write(trailer);
+}
+
+// A built movie as a block of the EXE, written straight into it.
+bool AppendMovieBlock(swf::TBasedSWFStream& movie, platform::SaveFile& target) {
+  // Writes into the target; a failed write is remembered rather than thrown, as for a file block.
+  class Sink final : public swf::OutputSink {
+   public:
+    explicit Sink(platform::SaveFile& file) : file_(file) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+      written_ += bytes.size();
+      failed_ = failed_ || !file_.Write(std::as_bytes(bytes));
+    }
+    bool Failed() const { return failed_; }
+    std::uint64_t Written() const { return written_; }
+
+   private:
+    platform::SaveFile& file_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+  };
+  Sink sink(target);
+  try {
+    movie.SaveToStream(sink);
+  } catch (const swf::SwfError&) {
+    return false;
+  }
+  return !sink.Failed() && sink.Written() <= kMostBlockBytes && AppendTrailer(sink.Written(), target);
+}
 
 std::string ConfigText(const char16_t* key, const char* fallback) {
   std::u16string value;
@@ -296,12 +334,8 @@ class FinalMovie final : public TFinalMovieStep {
       case kExportHtml:
         SaveMovie(fs::path(base).concat(".swf"));
         return WriteHtmlPage(base);
-      case kExportExe: {
-        const fs::path movieFile = job_->TemporaryPath("TVR_TempExe.swf");
-        movie_->SaveToFile(movieFile);
-        movie_.reset();
-        return WriteProjectorExe(movieFile, fs::path(base).concat(".exe"));
-      }
+      case kExportExe:
+        return WriteProjectorExe(fs::path(base).concat(".exe"));
       default:
         return true;
     }
@@ -345,7 +379,8 @@ class FinalMovie final : public TFinalMovieStep {
     return !error;
   }
 
-  bool WriteProjectorExe(const fs::path& movieFile, const fs::path& exe) {
+  // The projector, then the movie straight after it.
+  bool WriteProjectorExe(const fs::path& exe) {
     std::unique_ptr<platform::SaveFile> output;
     try {
       output = std::make_unique<platform::SaveFile>(exe, platform::SaveFile::Sync::No);
@@ -358,7 +393,7 @@ class FinalMovie final : public TFinalMovieStep {
       job_->ReportFailure(u"FE_FILENOTFIND", Text16(projector), EXPORT_ERR_OTHER);
       return false;
     }
-    if (!AppendBlock(movieFile, *output) || !output->Commit()) {
+    if (!AppendMovieBlock(*movie_, *output) || !output->Commit()) {
       job_->ReportFailure(u"FE_BUILDEXEERR", {}, EXPORT_ERR_OTHER);
       return false;
     }
@@ -427,15 +462,12 @@ bool AppendBlock(const fs::path& source, platform::SaveFile& target) {
   struct stat status {};
   if (!input.Valid() || ::fstat(input.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size > 0xFFFFFFFFull - 4) return false;
-  // Copied inside the kernel where it can: the projector and the movie never pass through memory.
+  if (size > kMostBlockBytes) return false;
+  // Copied inside the kernel where it can: the projector never passes through memory.
   if (target.CopyFrom(input.Get(), 0, size) != platform::SaveFile::CopyResult::Done) return false;
-  const auto value = static_cast<std::uint32_t>(size + 4);
-  const std::array<std::byte, 8> trailer = {
-      std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF), std::byte((value >> 16) & 0xFF), std::byte(value >> 24),
-      std::byte(kTrailerMarker[0]), std::byte(kTrailerMarker[1]), std::byte(kTrailerMarker[2]), std::byte(kTrailerMarker[3])};
-  return target.Write(trailer);
+  return AppendTrailer(size, target);
 }
+
 
 }  // namespace bildex
 
