@@ -72,12 +72,7 @@ std::unique_ptr<swf::TFlashMovie> TFlash::MakeCaptionMovie(int& failedFades) con
   // The line height is the font's size at the screen's resolution.
   style.lineHeight = std::abs(style.font.Height);
 
-  auto movie = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(style.areaWidth), swf::ToTwips(style.areaHeight),
-                                                  static_cast<float>(FrameRate), false);
-  movie->SetCompressed(false);
-  movie->GetBackgroundColor().SetRGB({255, 255, 255});
-  movie->SetUsePixels(true);
-  movie->SetVersion(6);
+  std::unique_ptr<swf::TFlashMovie> movie = NewMovie(style.areaWidth, style.areaHeight);
   failedFades = 0;
   for (int i = 0; i < static_cast<int>(Photos.size()); ++i) {
     if (!AddDescription(*movie, i, style)) ++failedFades;

@@ -92,17 +92,6 @@ std::string ConfigText(const char16_t* key, const char* fallback) {
 fs::path PathOf(std::u16string_view path) { return platform::ToUtf8(path); }
 std::u16string Text16(const fs::path& path) { return platform::ToUtf16(path.string()); }
 
-// A new movie of the job's frame: version 6, not compressed, white, pixel units.
-std::unique_ptr<swf::TFlashMovie> NewMovie(const TFlash& job) {
-  auto movie = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(job.MovieWidth), swf::ToTwips(job.MovieHeight),
-                                                  static_cast<float>(job.FrameRate), false);
-  movie->SetCompressed(false);
-  movie->GetBackgroundColor().SetRGB({255, 255, 255});
-  movie->SetUsePixels(true);
-  movie->SetVersion(6);
-  return movie;
-}
-
 swf::TFlashSprite& EmbedMovie(swf::TFlashMovie& movie, const fs::path& file) {
   return *movie.AddExternalMovie(file, swf::emAsSprite, true).Sprite();
 }
@@ -132,7 +121,7 @@ class FinalMovie final : public TFinalMovieStep {
 
   bool Build(TFlash& job) override {
     job_ = &job;
-    movie_ = NewMovie(job);
+    movie_ = job.NewMovie(job.MovieWidth, job.MovieHeight);
     mask_ = &movie_->AddRectangle(0, 0, job.MovieWidth, job.MovieHeight);
     mask_->SetSolidColor(255, 0, 255, 0);
 
@@ -299,7 +288,7 @@ class FinalMovie final : public TFinalMovieStep {
   }
 
   bool BuildTemplateMainMovie() {
-    std::unique_ptr<swf::TFlashMovie> main = NewMovie(*job_);
+    std::unique_ptr<swf::TFlashMovie> main = job_->NewMovie(job_->MovieWidth, job_->MovieHeight);
     if (job_->Options.AddWebLink && !AddWebLinkButton(*main, *job_, sources_.resources)) return false;
     swf::TFlashSprite& frame = EmbedMovie(*main, PathOf(platform::ArrayText(job_->Template.MainMovie)));
     main->PlaceObject(&frame, 3);

@@ -13,6 +13,7 @@
 #include "projara/projara.h"
 #include "projara/project_for_export.h"
 #include "swf/flash_movie.h"
+#include "swf/swf_tools.h"
 
 namespace bildex {
 namespace {
@@ -278,6 +279,16 @@ bool TFlash::BuildFinalMovie() {
 }
 
 // ---- Shared.
+
+std::unique_ptr<swf::TFlashMovie> TFlash::NewMovie(int width, int height) const {
+  auto movie = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(width), swf::ToTwips(height),
+                                                  static_cast<float>(FrameRate), false);
+  movie->SetCompressed(false);
+  movie->GetBackgroundColor().SetRGB({255, 255, 255});
+  movie->SetUsePixels(true);
+  movie->SetVersion(6);
+  return movie;
+}
 
 void TFlash::KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie) {
   temporaryMovies_.Keep(TemporaryPath(name), std::move(movie));

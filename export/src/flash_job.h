@@ -147,6 +147,9 @@ class TFlash {
   void LogText(const char16_t* textId, std::u16string_view detail = {});
   // LogText, then EXPORT_ERROR with errorCode (an EXPORT_ERR_ detail).
   void ReportFailure(const char16_t* textId, std::u16string_view detail, int errorCode);
+  // A new movie of width x height pixels at the job's frame rate: version 6, not compressed,
+  // white, pixel units.
+  std::unique_ptr<swf::TFlashMovie> NewMovie(int width, int height) const;
   // A file of the job's own folder, such as "TVR_TmpImgF.swf".
   std::filesystem::path TemporaryPath(std::string_view name) const { return JobFolder / name; }
   // Keeps a built movie of the job's folder in memory and writes its file in the background.

@@ -91,12 +91,7 @@ bool TFlash::BuildImageMovie() {
 }
 
 void TFlash::StartPictureMovie() {
-  pictureMovie_ = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(PhotoAreaWidth), swf::ToTwips(PhotoAreaHeight),
-                                                     static_cast<float>(FrameRate), false);
-  pictureMovie_->SetCompressed(false);
-  pictureMovie_->GetBackgroundColor().SetRGB({255, 255, 255});
-  pictureMovie_->SetUsePixels(true);
-  pictureMovie_->SetVersion(6);
+  pictureMovie_ = NewMovie(PhotoAreaWidth, PhotoAreaHeight);
   nextPicture_ = 0;
   outgoingPhoto_ = -1;
 }
