@@ -291,7 +291,9 @@ std::unique_ptr<swf::TFlashMovie> TFlash::NewMovie(int width, int height) const 
 }
 
 void TFlash::KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie) {
-  temporaryMovies_.Keep(TemporaryPath(name), std::move(movie));
+  // The files are written only for a final step that reads them.
+  const bool filesRead = !parts_.finalMovie || parts_.finalMovie->ReadsTemporaryFiles();
+  temporaryMovies_.Keep(TemporaryPath(name), std::move(movie), filesRead);
 }
 
 std::optional<swf::ByteBuffer> TFlash::TakeTemporaryMovie(std::string_view name) {

@@ -15,8 +15,9 @@
 // failure held back until step 3 proper, so the job's messages come as if the steps ran one by one.
 //
 // The fixed file names live in a folder of the job's own inside the private temporary folder;
-// Cleanup removes it with everything in it. The movies of steps 3 and 4 are kept in memory as well
-// (TakeTemporaryMovie) while their files are written in the background.
+// Cleanup removes it with everything in it. The movies of steps 3 and 4 are kept in memory
+// (TakeTemporaryMovie); their files are written in the background, for a final step that reads
+// them.
 
 #include <array>
 #include <cstdint>
@@ -152,7 +153,8 @@ class TFlash {
   std::unique_ptr<swf::TFlashMovie> NewMovie(int width, int height) const;
   // A file of the job's own folder, such as "TVR_TmpImgF.swf".
   std::filesystem::path TemporaryPath(std::string_view name) const { return JobFolder / name; }
-  // Keeps a built movie of the job's folder in memory and writes its file in the background.
+  // Keeps a built movie of the job's folder in memory and, when the final step reads the files,
+  // writes its file in the background.
   void KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie);
   // The whole file of a movie kept by KeepTemporaryMovie, once; nullopt when it was not kept.
   std::optional<swf::ByteBuffer> TakeTemporaryMovie(std::string_view name);

@@ -8,15 +8,15 @@ namespace bildex {
 
 TemporaryMovies::~TemporaryMovies() { WaitQuietly(); }
 
-void TemporaryMovies::Keep(const std::filesystem::path& file, std::unique_ptr<swf::TFlashMovie> movie) {
+void TemporaryMovies::Keep(const std::filesystem::path& file, std::unique_ptr<swf::TFlashMovie> movie, bool writeFile) {
   kept_.insert_or_assign(file, movie->SaveToBuffer());
   // A movie made again for the same file is written after the one before it.
   for (auto& [written, writer] : writers_) {
     if (written == file && writer.joinable()) writer.join();
   }
-  writers_.emplace_back(file, [this, file, movie = std::move(movie)]() mutable noexcept {
+  writers_.emplace_back(file, [this, file, writeFile, movie = std::move(movie)]() mutable noexcept {
     try {
-      movie->SaveToFile(file);
+      if (writeFile) movie->SaveToFile(file);
     } catch (...) {
       std::lock_guard lock(mutex_);
       if (!failure_) failure_ = std::current_exception();

@@ -1,8 +1,8 @@
 #pragma once
 // TemporaryMovies: the movies a job builds for its later steps ("TVR_TmpImgF.swf" and the like).
-// Each is kept whole in memory for the step that embeds it and written to its file on a thread of
-// its own meanwhile, so the job neither waits for the write nor reads the file back; a step that
-// reads the files waits for them first.
+// Each is kept whole in memory for the step that embeds it and, when a later step reads it from
+// its file, written on a thread of its own meanwhile, so the job neither waits for the write nor
+// reads the file back; a step that reads the files waits for them first.
 
 #include <exception>
 #include <filesystem>
@@ -29,9 +29,10 @@ class TemporaryMovies {
   TemporaryMovies& operator=(const TemporaryMovies&) = delete;
   ~TemporaryMovies();  // WaitQuietly
 
-  // Keeps the built movie's bytes for Take and writes the movie to file on another thread, which
-  // then frees it. Throws SwfError when the movie cannot be turned into bytes.
-  void Keep(const std::filesystem::path& file, std::unique_ptr<swf::TFlashMovie> movie);
+  // Keeps the built movie's bytes for Take and, with writeFile, writes the movie to file on another
+  // thread; that thread frees the movie either way. Throws SwfError when the movie cannot be
+  // turned into bytes.
+  void Keep(const std::filesystem::path& file, std::unique_ptr<swf::TFlashMovie> movie, bool writeFile);
   // The bytes of the movie kept for file, once; nullopt for a file not kept (or already taken).
   std::optional<swf::ByteBuffer> Take(const std::filesystem::path& file);
   // Waits until every file is written; rethrows the first write's failure (once).
