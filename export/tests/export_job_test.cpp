@@ -184,13 +184,7 @@ TEST_F(ExportJobTest, PicturesBuiltDuringThePreparationReportInStepOrder) {
     SCOPED_TRACE(c.name);
     TestShow show;
     show.AddPhoto(red, 0, 4);
-    BaseElement* second = show.AddPhoto(red, 3, 7);
-    TransParam fade{};
-    platform::CopyCut(u"Fade", fade.strTransID);
-    fade.duration = 1.0;
-    PDSetElementTransParam(show.Project(), second, &fade);
-    BESetBeginTime(second, 3);
-    BESetEndTime(second, 7);
+    show.SetTransition(show.AddPhoto(red, 3, 7), u"Fade", 1.0);
     BaseElement* third = show.AddPhoto(c.lastPhotoMissing ? tmp_ / "gone.jpg" : red, 6, 10);
     IESetEffect(third, u"Somersault", nullptr);
     bildex::TJobParts parts = Succeeding();
