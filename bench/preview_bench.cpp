@@ -121,6 +121,8 @@ class FrameWatch {
     failure_.clear();
     const auto start = given.value_or(Clock::now());
     command();
+    // A movie rewound in the player keeps its record: it counts as loaded from the start.
+    if (!loaded_ && view_.Metadata()) loaded_ = start;
     // Grabs are taken from the moment the movie loaded, at most every 40 ms.
     std::optional<Clock::time_point> grabbed;
     QImage picture;
