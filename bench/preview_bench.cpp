@@ -94,9 +94,10 @@ struct Shown {
   double shownMs = 0;
 };
 
-// When a view's current movie reached the screen: the player's news, checked by a grab whose
-// centre differs from the page's background. With $TAVRINO_BENCH_SHOTS set, that grab is saved
-// there as NAME.png.
+// When a view's current movie reached the screen, as the player reports it. With
+// $TAVRINO_BENCH_SHOTS set, the view is then grabbed until its centre differs from the page's
+// background, and that grab saved there as NAME.png; grabbing slows the page's later frames and
+// doubles its renderer's memory, so the figures of such a run are not comparable.
 class FrameWatch {
  public:
   explicit FrameWatch(movie_view::MovieView& view) : view_(view) {
@@ -112,9 +113,7 @@ class FrameWatch {
   }
 
   // Runs command, then the event loop until the view reports the movie's first frame on screen;
-  // nothing when it failed, or when a grab of the view then shows no movie. Grabbing reads the
-  // page's frames back and slows them, so the view is grabbed only once it reported.
-  // The clock starts with the command, or at start when given.
+  // nothing when it failed. The clock starts with the command, or at start when given.
   std::optional<Shown> Time(const std::string& name, const std::function<void()>& command,
                             std::optional<Clock::time_point> given = std::nullopt) {
     loaded_.reset();
@@ -125,17 +124,22 @@ class FrameWatch {
     // A movie rewound in the player keeps its record: it counts as loaded from the start.
     if (!loaded_ && view_.Metadata()) loaded_ = start;
     const bool ended = RunUntil([&] { return !failure_.empty() || (loaded_ && reported_); });
-    QImage picture;
-    const bool seen = ended && failure_.empty() && RunUntil([&] {
-      picture = view_.grab().toImage();
-      return ShowsMovie(picture);
-    });
-    if (!seen || !failure_.empty()) {
+    if (!ended || !failure_.empty()) {
       std::fprintf(stderr, "%s: the movie did not show: %s\n", name.c_str(), failure_.c_str());
       return std::nullopt;
     }
     const char* shots = std::getenv("TAVRINO_BENCH_SHOTS");
-    if (shots && *shots) picture.save(QString::fromStdString((fs::path(shots) / (name + ".png")).string()));
+    if (shots && *shots) {
+      QImage picture;
+      if (!RunUntil([&] {
+            picture = view_.grab().toImage();
+            return ShowsMovie(picture);
+          })) {
+        std::fprintf(stderr, "%s: the view shows no movie\n", name.c_str());
+        return std::nullopt;
+      }
+      picture.save(QString::fromStdString((fs::path(shots) / (name + ".png")).string()));
+    }
     return Shown{Milliseconds(*loaded_ - start), Milliseconds(*reported_ - start)};
   }
 
