@@ -87,17 +87,17 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadl
   return true;
 }
 
-// How long a movie took from a command: until the player said it loaded, until it said frame 1
-// was drawn, and until it was on screen (that, and a grab showing more than the background).
+// How long a movie took from a command: until the player said it loaded, and until it said
+// frame 1 was on screen.
 struct Shown {
   double loadedMs = 0;
-  double frame1Ms = 0;
   double shownMs = 0;
 };
 
-// When a view's current movie reached the screen: the player's news, and a grab whose centre
-// differs from the page's background. With $TAVRINO_BENCH_SHOTS set, the grab that showed the
-// movie is saved there as NAME.png.
+// When a view's current movie reached the screen, as the player reports it. With
+// $TAVRINO_BENCH_SHOTS set, the view is then grabbed until its centre differs from the page's
+// background, and that grab saved there as NAME.png; grabbing slows the page's later frames and
+// doubles its renderer's memory, so the figures of such a run are not comparable.
 class FrameWatch {
  public:
   explicit FrameWatch(movie_view::MovieView& view) : view_(view) {
@@ -112,8 +112,8 @@ class FrameWatch {
     });
   }
 
-  // Runs command, then the event loop until the movie is on screen; nothing when it failed.
-  // The clock starts with the command, or at start when given.
+  // Runs command, then the event loop until the view reports the movie's first frame on screen;
+  // nothing when it failed. The clock starts with the command, or at start when given.
   std::optional<Shown> Time(const std::string& name, const std::function<void()>& command,
                             std::optional<Clock::time_point> given = std::nullopt) {
     loaded_.reset();
@@ -121,27 +121,26 @@ class FrameWatch {
     failure_.clear();
     const auto start = given.value_or(Clock::now());
     command();
-    // Grabs are taken from the moment the movie loaded, at most every 40 ms.
-    std::optional<Clock::time_point> grabbed;
-    QImage picture;
-    Clock::time_point lastGrab{};
-    const bool ended = RunUntil([&] {
-      if (!failure_.empty()) return true;
-      if (!grabbed && loaded_ && Clock::now() - lastGrab >= 40ms) {
-        lastGrab = Clock::now();
-        picture = view_.grab().toImage();
-        if (ShowsMovie(picture)) grabbed = lastGrab;
-      }
-      return reported_ && grabbed;
-    });
+    // A movie rewound in the player keeps its record: it counts as loaded from the start.
+    if (!loaded_ && view_.Metadata()) loaded_ = start;
+    const bool ended = RunUntil([&] { return !failure_.empty() || (loaded_ && reported_); });
     if (!ended || !failure_.empty()) {
       std::fprintf(stderr, "%s: the movie did not show: %s\n", name.c_str(), failure_.c_str());
       return std::nullopt;
     }
     const char* shots = std::getenv("TAVRINO_BENCH_SHOTS");
-    if (shots && *shots) picture.save(QString::fromStdString((fs::path(shots) / (name + ".png")).string()));
-    return Shown{Milliseconds(*loaded_ - start), Milliseconds(*reported_ - start),
-                 Milliseconds(std::max(*reported_, *grabbed) - start)};
+    if (shots && *shots) {
+      QImage picture;
+      if (!RunUntil([&] {
+            picture = view_.grab().toImage();
+            return ShowsMovie(picture);
+          })) {
+        std::fprintf(stderr, "%s: the view shows no movie\n", name.c_str());
+        return std::nullopt;
+      }
+      picture.save(QString::fromStdString((fs::path(shots) / (name + ".png")).string()));
+    }
+    return Shown{Milliseconds(*loaded_ - start), Milliseconds(*reported_ - start)};
   }
 
  private:
@@ -296,7 +295,6 @@ void WholePreview(benchmark::State& state) {
     // Where the time went: the publishing dialog with its job, the player's news.
     state.counters["dialog_ms"] = Milliseconds(*dialog);
     state.counters["loaded_ms"] = preview->loadedMs;
-    state.counters["frame1_ms"] = preview->frame1Ms;
     std::error_code error;
     state.counters["movie_MB"] =
         static_cast<double>(fs::file_size(tvr::PreviewPresenter::TempFolder() / "Preview.swf", error)) / 1e6;

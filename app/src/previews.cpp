@@ -16,6 +16,13 @@ std::u16string U16(const fs::path& path) { return platform::ToUtf16(path.string(
 constexpr const char* kEffectMovie = "TransEft.swf";
 constexpr const char* kWholeMovie = "Preview.swf";
 
+std::optional<fs::file_time_type> LastWrite(const fs::path& file) {
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(file, error);
+  if (error) return std::nullopt;
+  return written;
+}
+
 }  // namespace
 
 PreviewPresenter::PreviewPresenter(ProjectFile* file, TimelineBridge* bridge, HWND window, MainWindowState& state,
@@ -174,6 +181,7 @@ void PreviewPresenter::WholePreview() {
   if (!services_.run_publishing(job)) return;
   QVLog(u"Preview whole slide.");
   ShowMovie(services_.publish_player, kPublishPreviewPage);
+  publish_movie_written_ = LastWrite(preview_movie_);
   state_[Control::PreviewPlay].enabled = true;
   state_[Control::PreviewStop].enabled = true;
 }
@@ -185,6 +193,7 @@ void PreviewPresenter::StopEffect() {
 }
 
 void PreviewPresenter::StopPublish() {
+  publish_movie_written_.reset();
   services_.publish_player.Unload();
   services_.publish_player.Hide();
   state_[Control::PreviewStop].enabled = false;
@@ -220,12 +229,21 @@ void PreviewPresenter::ReplayPublish() {
   }
   std::error_code error;
   if (!fs::is_regular_file(movie, error)) return;
+  // The preview showing this very file starts again in the player, which keeps its pictures
+  // decoded; any other case loads the file afresh.
+  PreviewPlayer& player = services_.publish_player;
+  const bool showingThisFile = player.Visible() && publish_movie_written_ && publish_movie_written_ == LastWrite(movie);
+  if (!showingThisFile || !player.Rewind()) LoadPublishMovie(movie);
+  preview_page_ = kPublishPreviewPage;
+  state_[Control::PreviewStop].enabled = true;
+}
+
+void PreviewPresenter::LoadPublishMovie(const fs::path& movie) {
   PreviewPlayer& player = services_.publish_player;
   player.Unload();
   player.Show();
   player.Load(movie);
-  preview_page_ = kPublishPreviewPage;
-  state_[Control::PreviewStop].enabled = true;
+  publish_movie_written_ = LastWrite(movie);
 }
 
 void PreviewPresenter::SetEffectBackground(std::uint32_t color) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "main_host.h"
 #include "main_state.h"
@@ -30,8 +31,8 @@ class PreviewPlayer {
   virtual void Play() = 0;
   // Readies the player for a movie to come (a job is about to write it); by default nothing.
   virtual void Prepare() {}
-  // Starts the loaded movie again from its first frame.
-  virtual void Rewind() = 0;
+  // Starts the loaded movie again from its first frame; false when the player holds no movie.
+  virtual bool Rewind() = 0;
   // 0x00BBGGRR; the top byte is ignored.
   virtual void SetBackgroundColor(std::uint32_t color) = 0;
   virtual void Show() = 0;
@@ -108,6 +109,7 @@ class PreviewPresenter final : public EffectsAndPreviews {
   void PrepareSmallProject(ProjectData* project, const std::filesystem::path& folder);
   void ShowMovie(PreviewPlayer& player, int page);
   void EndTransitionJob();
+  void LoadPublishMovie(const std::filesystem::path& movie);
 
   ProjectFile* file_;
   TimelineBridge* bridge_;
@@ -118,6 +120,8 @@ class PreviewPresenter final : public EffectsAndPreviews {
   ProjectData* preview_project_ = nullptr;
   TBildexThread* job_ = nullptr;
   int preview_page_ = kNoPreviewPage;
+  // The last write time of the file the publish player holds, as it was when loaded.
+  std::optional<std::filesystem::file_time_type> publish_movie_written_;
 };
 
 }  // namespace tvr

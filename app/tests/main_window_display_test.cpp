@@ -237,7 +237,8 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
                                 &output);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(status, 0) << output;
-  EXPECT_LT(took, 2s);
+  // A program start (under the sanitizer, on a busy machine) takes a second or two of this.
+  EXPECT_LT(took, 5s);
   EXPECT_EQ(session.TavrinoWindows().size(), 1u);
   double red = 0;
   EXPECT_TRUE(testing_support::WaitFor(

@@ -41,7 +41,10 @@ class FakePlayer final : public PreviewPlayer {
     loaded.clear();
   }
   void Play() override { calls.push_back("Play"); }
-  void Rewind() override { calls.push_back("Rewind"); }
+  bool Rewind() override {
+    calls.push_back("Rewind");
+    return !loaded.empty();
+  }
   void SetBackgroundColor(std::uint32_t color) override { calls.push_back("Background " + std::to_string(color)); }
   void Show() override {
     calls.push_back("Show");
@@ -178,6 +181,19 @@ TEST_F(PreviewsTest, WholePreviewPlaysAndMarksTheProject) {
   ASSERT_GE(publish_player_.calls.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(publish_player_.calls.begin() + 4, publish_player_.calls.begin() + 6),
             (std::vector<std::string>{"Unload", "Hide"}));
+
+  // Replay of the showing preview starts it again in the player; once the file was written
+  // anew it is loaded again.
+  publish_player_.calls.clear();
+  presenter_->ReplayPublish();
+  EXPECT_EQ(publish_player_.calls, std::vector<std::string>{"Rewind"});
+  fs::last_write_time(movie, fs::last_write_time(movie) + std::chrono::seconds(1));
+  publish_player_.calls.clear();
+  presenter_->ReplayPublish();
+  EXPECT_EQ(publish_player_.calls, (std::vector<std::string>{"Unload", "Show", "Load Preview.swf"}));
+  publish_player_.calls.clear();
+  presenter_->ReplayPublish();
+  EXPECT_EQ(publish_player_.calls, std::vector<std::string>{"Rewind"});
 
   // Stop unloads and hides; Replay loads the file again.
   publish_player_.calls.clear();

@@ -42,8 +42,10 @@ void SharedPreviewPlayer::Play() {
 
 void SharedPreviewPlayer::Prepare() { view_->Prepare(); }
 
-void SharedPreviewPlayer::Rewind() {
-  if (Holds()) view_->Rewind();
+bool SharedPreviewPlayer::Rewind() {
+  if (!Holds() || !view_->HasMovie()) return false;
+  view_->Rewind();
+  return true;
 }
 
 void SharedPreviewPlayer::SetBackgroundColor(std::uint32_t color) {

@@ -29,7 +29,7 @@ class SharedPreviewPlayer final : public QObject, public PreviewPlayer {
   void Play() override;
   // Loads the player's code while the job runs, so the movie does not wait for it.
   void Prepare() override;
-  void Rewind() override;
+  bool Rewind() override;
   void SetBackgroundColor(std::uint32_t color) override;
   void Show() override;
   void Hide() override;

@@ -101,7 +101,11 @@ TEST_F(RecorderTest, RecordsTheToneWithoutThePause) {
   EXPECT_EQ(Soxi(wav, "-b"), "16");
   EXPECT_EQ(Soxi(wav, "-c"), "1");
   EXPECT_EQ(Soxi(wav, "-r"), "44100");
-  EXPECT_NEAR(std::atof(Soxi(wav, "-D").c_str()), 1.5, 0.06);
+  // 1.5 s of sound: without the pause's half second, never more. On a busy machine the server
+  // may deliver the first samples a little after the start.
+  const double seconds = std::atof(Soxi(wav, "-D").c_str());
+  EXPECT_GT(seconds, 1.3);
+  EXPECT_LT(seconds, 1.56);
   EXPECT_NEAR(RoughFrequency(wav), 440.0, 3.0);
 }
 

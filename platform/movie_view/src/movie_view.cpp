@@ -84,6 +84,7 @@ class PageHost final : public QObject {
   Q_INVOKABLE void movieFailed(int generation, const QString& reason);
   Q_INVOKABLE void traced(int generation, const QString& message);
   Q_INVOKABLE void fsCommand(int generation, const QString& command, const QString& arguments);
+  Q_INVOKABLE void reloadAsked(int generation);
 
  private:
   MovieView::Private& view_;
@@ -156,8 +157,19 @@ class MovieView::Private {
 
   void Prepare() { Run(ScriptCall("warmUp")); }
 
+  // A playing rewind of a loaded movie stays in the player (its pictures stay decoded); the page
+  // asks for a new load when it cannot rewind there. Frame 1 held still always takes a new load.
   void Rewind(AfterRewind after) {
-    if (movie_) Start(after == AfterRewind::ShowFirstFrame);
+    if (!movie_) return;
+    if (after == AfterRewind::Play && metadata_) {
+      Run(ScriptCall("rewind", generation_));
+    } else {
+      Start(after == AfterRewind::ShowFirstFrame);
+    }
+  }
+
+  void ReloadAsked(int generation) {
+    if (generation == generation_ && movie_) Start(false);
   }
 
   void SetBackground(std::uint32_t color) {
@@ -296,6 +308,7 @@ void PageHost::movieLoaded(int generation, const QString& metadata) { view_.Load
 void PageHost::firstFrameShown(int generation) { view_.FirstFrameShown(generation); }
 void PageHost::movieFailed(int generation, const QString& reason) { view_.Failed(generation, reason); }
 void PageHost::traced(int generation, const QString& message) { view_.Traced(generation, message); }
+void PageHost::reloadAsked(int generation) { view_.ReloadAsked(generation); }
 void PageHost::fsCommand(int generation, const QString& command, const QString& arguments) {
   view_.FsCommand(generation, command, arguments);
 }

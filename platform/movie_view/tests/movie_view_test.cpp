@@ -273,11 +273,15 @@ TEST_F(MovieViewTest, RewindRestartsAtFrameOnePlayingOrStopped) {
   EXPECT_EQ(viewer.commands, QStringList{"hello world"});
   EXPECT_TRUE(WaitFor([&] { return ShowsColor(view, 160, 120, kFrameColors[3].Value()); }));
 
-  // Playing again from frame 1.
+  // Playing again from frame 1, in the player: no second load, frame 1's script runs again.
+  ASSERT_TRUE(WaitFor([&] { return viewer.shown == 1; }));
   view.Rewind();
   ASSERT_TRUE(WaitFor([&] { return viewer.traces.size() >= 8; })) << viewer.traces.join(",").toStdString();
   EXPECT_EQ(viewer.traces, Frames(1, 4) + Frames(1, 4));
-  EXPECT_EQ(viewer.loads, 2);
+  EXPECT_EQ(viewer.commands, (QStringList{"hello world", "hello world"}));
+  EXPECT_TRUE(WaitFor([&] { return viewer.shown == 2; }));
+  EXPECT_TRUE(WaitFor([&] { return ShowsColor(view, 160, 120, kFrameColors[3].Value()); }));
+  EXPECT_EQ(viewer.loads, 1);
 
   // Frame 1, stopped there until Play.
   viewer.traces.clear();
@@ -291,6 +295,20 @@ TEST_F(MovieViewTest, RewindRestartsAtFrameOnePlayingOrStopped) {
   view.Play();
   ASSERT_TRUE(WaitFor([&] { return viewer.traces.size() >= 4; })) << viewer.traces.join(",").toStdString();
   EXPECT_EQ(viewer.traces, Frames(1, 4));
+  EXPECT_EQ(viewer.loads, 2);
+
+  // A movie of one frame has nothing to rewind in the player: it is loaded again.
+  swf::TFlashMovie single(0, 0, kWidth, kHeight, 12, true);
+  Trace(single.GetFrameActions(), "single");
+  single.ShowFrame();
+  viewer.traces.clear();
+  ASSERT_TRUE(view.LoadData(AsByteArray(Save(single))));
+  ASSERT_TRUE(viewer.WaitLoaded(3)) << viewer.failures.join("; ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return viewer.traces.size() >= 1; }));
+  view.Rewind();
+  ASSERT_TRUE(viewer.WaitLoaded(4)) << viewer.failures.join("; ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return viewer.traces.size() >= 2; }));
+  EXPECT_EQ(viewer.traces, (QStringList{"single", "single"}));
   EXPECT_TRUE(viewer.failures.isEmpty()) << viewer.failures.join("; ").toStdString();
 }
 

@@ -100,7 +100,8 @@ class MovieView final : public QWidget {
   void Prepare();
   // Plays the movie from where it stands.
   void Play();
-  // Loads the current movie again from frame 1, playing or showing frame 1 stopped.
+  // Plays the current movie again from frame 1, or shows frame 1 stopped. A loaded movie of more
+  // than one frame is rewound where it is; otherwise the movie is loaded again.
   void Rewind(AfterRewind after = AfterRewind::Play);
   // The background as the system's colour value 0x00BBGGRR (the top byte is ignored): the page
   // shows it at once, the movie from its next load or rewind on.
