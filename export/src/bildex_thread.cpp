@@ -10,8 +10,7 @@ TBildexThread::~TBildexThread() {
 }
 
 bool TBildexThread::RunSteps(bildex::TFlash& job) {
-  return job.Init(project_, options_) && job.LoadProject() && job.BuildImageMovie() && job.BuildCaptionMovie() &&
-         job.BuildFinalMovie();
+  return job.Init(project_, options_) && job.LoadProject() && job.BuildImageAndCaptionMovies() && job.BuildFinalMovie();
 }
 
 void TBildexThread::Run() noexcept {

@@ -3,6 +3,7 @@
 // and the time it stands alone), so the caption movie runs in step with the picture movie.
 
 #include <cstdlib>
+#include <memory>
 
 #include "description_lines.h"
 #include "flash_job.h"
@@ -41,6 +42,18 @@ struct TFlash::CaptionStyle {
 };
 
 bool TFlash::BuildCaptionMovie() {
+  int failedFades = 0;
+  std::unique_ptr<swf::TFlashMovie> movie = MakeCaptionMovie(failedFades);
+  KeepCaptionMovie(std::move(movie), failedFades);
+  return true;
+}
+
+void TFlash::KeepCaptionMovie(std::unique_ptr<swf::TFlashMovie> movie, int failedFades) {
+  for (int i = 0; i < failedFades; ++i) LogText(u"FE_EFFECTHASERR", u"Fade");
+  KeepTemporaryMovie("TVR_TmpTextF.swf", std::move(movie));
+}
+
+std::unique_ptr<swf::TFlashMovie> TFlash::MakeCaptionMovie(int& failedFades) const {
   CaptionStyle style;
   style.areaWidth = TextArea[2] - TextArea[0];
   style.areaHeight = TextArea[3] - TextArea[1];
@@ -59,21 +72,18 @@ bool TFlash::BuildCaptionMovie() {
   // The line height is the font's size at the screen's resolution.
   style.lineHeight = std::abs(style.font.Height);
 
-  swf::TFlashMovie movie(0, 0, swf::ToTwips(style.areaWidth), swf::ToTwips(style.areaHeight),
-                         static_cast<float>(FrameRate), false);
-  movie.SetCompressed(false);
-  movie.GetBackgroundColor().SetRGB({255, 255, 255});
-  movie.SetUsePixels(true);
-  movie.SetVersion(6);
-  for (int i = 0; i < static_cast<int>(Photos.size()); ++i) AddDescription(movie, i, style);
-  movie.GetFrameActions().Stop();
-  movie.ShowFrame();
-  movie.BuildBody();
-  movie.SaveToFile(TemporaryPath("TVR_TmpTextF.swf"));
-  return true;
+  std::unique_ptr<swf::TFlashMovie> movie = NewMovie(style.areaWidth, style.areaHeight);
+  failedFades = 0;
+  for (int i = 0; i < static_cast<int>(Photos.size()); ++i) {
+    if (!AddDescription(*movie, i, style)) ++failedFades;
+  }
+  movie->GetFrameActions().Stop();
+  movie->ShowFrame();
+  movie->BuildBody();
+  return movie;
 }
 
-void TFlash::AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style) {
+bool TFlash::AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style) const {
   const TImageLayerInfo& photo = Photos[index];
   const std::vector<std::u16string> lines = DescriptionLines(platform::ArrayText(photo.Description.text));
   const int lineCount = static_cast<int>(lines.size());
@@ -95,11 +105,12 @@ void TFlash::AddDescription(swf::TFlashMovie& movie, int index, const CaptionSty
 
   // The description's frames are made whatever the effect does, so later ones stay in step.
   const int endFrame = movie.FrameCount + effect.FrameCount;
-  if (Effects().descriptionEffect(u"Fade", effect) != GLYPHRA_DONE) {
-    LogText(u"FE_EFFECTHASERR", u"Fade");
+  const bool faded = Effects().descriptionEffect(u"Fade", effect) == GLYPHRA_DONE;
+  if (!faded) {
     for (int k = 0; k < lineCount; ++k) movie.RemoveObject(static_cast<std::uint16_t>(photo.Depth + k));
   }
   if (movie.FrameCount < endFrame) movie.ShowFrame(static_cast<std::uint16_t>(endFrame - movie.FrameCount));
+  return faded;
 }
 
 }  // namespace bildex

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -43,6 +44,44 @@ constexpr std::uint16_t kReplayDepth = 9;
 constexpr int kStartFrameEntries = 201;
 constexpr int kExtraMusicLoops = 100;
 constexpr std::string_view kTrailerMarker = "TVRF";
+// The most a block can hold: its size + 4 goes into 32 bits.
+constexpr std::uint64_t kMostBlockBytes = 0xFFFFFFFFull - 4;
+
+// The trailer of a block of size bytes: size + 4 as a 32-bit little-endian value and "TVRF".
+bool AppendTrailer(std::uint64_t size, platform::SaveFile& target) {
+  const auto value = static_cast<std::uint32_t>(size + 4);
+  const std::array<std::byte, 8> trailer = {
+      std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF), std::byte((value >> 16) & 0xFF), std::byte(value >> 24),
+      std::byte(kTrailerMarker[0]), std::byte(kTrailerMarker[1]), std::byte(kTrailerMarker[2]), std::byte(kTrailerMarker[3])};
+  return target.Write(trailer);
+}
+
+// A built movie as a block of the EXE, written straight into it.
+bool AppendMovieBlock(swf::TBasedSWFStream& movie, platform::SaveFile& target) {
+  // Writes into the target; a failed write is remembered rather than thrown, as for a file block.
+  class Sink final : public swf::OutputSink {
+   public:
+    explicit Sink(platform::SaveFile& file) : file_(file) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+      written_ += bytes.size();
+      failed_ = failed_ || !file_.Write(std::as_bytes(bytes));
+    }
+    bool Failed() const { return failed_; }
+    std::uint64_t Written() const { return written_; }
+
+   private:
+    platform::SaveFile& file_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+  };
+  Sink sink(target);
+  try {
+    movie.SaveToStream(sink);
+  } catch (const swf::SwfError&) {
+    return false;
+  }
+  return !sink.Failed() && sink.Written() <= kMostBlockBytes && AppendTrailer(sink.Written(), target);
+}
 
 std::string ConfigText(const char16_t* key, const char* fallback) {
   std::u16string value;
@@ -53,19 +92,16 @@ std::string ConfigText(const char16_t* key, const char* fallback) {
 fs::path PathOf(std::u16string_view path) { return platform::ToUtf8(path); }
 std::u16string Text16(const fs::path& path) { return platform::ToUtf16(path.string()); }
 
-// A new movie of the job's frame: version 6, not compressed, white, pixel units.
-std::unique_ptr<swf::TFlashMovie> NewMovie(const TFlash& job) {
-  auto movie = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(job.MovieWidth), swf::ToTwips(job.MovieHeight),
-                                                  static_cast<float>(job.FrameRate), false);
-  movie->SetCompressed(false);
-  movie->GetBackgroundColor().SetRGB({255, 255, 255});
-  movie->SetUsePixels(true);
-  movie->SetVersion(6);
-  return movie;
-}
-
 swf::TFlashSprite& EmbedMovie(swf::TFlashMovie& movie, const fs::path& file) {
   return *movie.AddExternalMovie(file, swf::emAsSprite, true).Sprite();
+}
+
+// A movie of the job's folder: from memory when the job kept it, else from its file.
+swf::TFlashSprite& EmbedJobMovie(swf::TFlashMovie& movie, TFlash& job, std::string_view name) {
+  if (std::optional<swf::ByteBuffer> kept = job.TakeTemporaryMovie(name)) {
+    return *movie.AddExternalMovie(std::move(*kept), swf::emAsSprite, true).Sprite();
+  }
+  return EmbedMovie(movie, job.TemporaryPath(name));
 }
 
 // gotoAndPlay(1) on each path (the empty target between them as the builder writes it).
@@ -85,7 +121,7 @@ class FinalMovie final : public TFinalMovieStep {
 
   bool Build(TFlash& job) override {
     job_ = &job;
-    movie_ = NewMovie(job);
+    movie_ = job.NewMovie(job.MovieWidth, job.MovieHeight);
     mask_ = &movie_->AddRectangle(0, 0, job.MovieWidth, job.MovieHeight);
     mask_->SetSolidColor(255, 0, 255, 0);
 
@@ -101,6 +137,8 @@ class FinalMovie final : public TFinalMovieStep {
     if (!(job.HasTemplate ? BuildWithTemplate() : BuildPlain())) return false;
     return Write();
   }
+
+  bool ReadsTemporaryFiles() const override { return false; }
 
  private:
   void AddStartFrameTable() {
@@ -185,11 +223,11 @@ class FinalMovie final : public TFinalMovieStep {
 
   bool BuildPlain() {
     if (job_->Options.AddWebLink && !AddWebLinkButton(*movie_, *job_, sources_.resources)) return false;
-    swf::TFlashSprite& captions = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpTextF.swf"));
+    swf::TFlashSprite& captions = EmbedJobMovie(*movie_, *job_, "TVR_TmpTextF.swf");
     swf::TFlashPlaceObject& text = movie_->PlaceObject(&captions, kTextDepth);
     text.SetTranslate(job_->TextArea[0], job_->TextArea[1]);
     text.SetName("TextMV");
-    swf::TFlashSprite& pictures = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpImgF.swf"));
+    swf::TFlashSprite& pictures = EmbedJobMovie(*movie_, *job_, "TVR_TmpImgF.swf");
     movie_->PlaceMasked(&pictures, *mask_, kImageDepth).SetName("ImageMV");
     if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Plain, sources_.resources)) return false;
     movie_->ShowFrame(pictures.GetFrameCount());
@@ -222,7 +260,7 @@ class FinalMovie final : public TFinalMovieStep {
     movie_->PlaceObject(&prelude, kPreludeDepth);
     movie_->ShowFrame(static_cast<std::uint16_t>(job_->FrameCount(9.0) - 1));
     movie_->RemoveObject(kPreludeDepth);
-    swf::TFlashSprite& main = EmbedMovie(*movie_, job_->TemporaryPath("TVR_TmpMainF.swf"));
+    swf::TFlashSprite& main = EmbedJobMovie(*movie_, *job_, "TVR_TmpMainF.swf");
     movie_->PlaceMasked(&main, *mask_, kMainDepth).SetName("MainMV");
     if (job_->ControlBar != 0 && !AddPlayerBar(*job_, *movie_, BarForm::Template, sources_.resources)) return false;
     movie_->ShowFrame(main.GetFrameCount());
@@ -250,16 +288,16 @@ class FinalMovie final : public TFinalMovieStep {
   }
 
   bool BuildTemplateMainMovie() {
-    std::unique_ptr<swf::TFlashMovie> main = NewMovie(*job_);
+    std::unique_ptr<swf::TFlashMovie> main = job_->NewMovie(job_->MovieWidth, job_->MovieHeight);
     if (job_->Options.AddWebLink && !AddWebLinkButton(*main, *job_, sources_.resources)) return false;
     swf::TFlashSprite& frame = EmbedMovie(*main, PathOf(platform::ArrayText(job_->Template.MainMovie)));
     main->PlaceObject(&frame, 3);
-    swf::TFlashSprite& pictures = EmbedMovie(*main, job_->TemporaryPath("TVR_TmpImgF.swf"));
+    swf::TFlashSprite& pictures = EmbedJobMovie(*main, *job_, "TVR_TmpImgF.swf");
     swf::TFlashPlaceObject& picturePlace = main->PlaceObject(&pictures, 2);
     picturePlace.SetTranslate(job_->PhotoArea[0], job_->PhotoArea[1]);
     picturePlace.SetScale(1.0f, 1.0f);
     picturePlace.SetName("ImageMV");
-    swf::TFlashSprite& captions = EmbedMovie(*main, job_->TemporaryPath("TVR_TmpTextF.swf"));
+    swf::TFlashSprite& captions = EmbedJobMovie(*main, *job_, "TVR_TmpTextF.swf");
     swf::TFlashPlaceObject& textPlace = main->PlaceObject(&captions, 4);
     textPlace.SetTranslate(job_->TextArea[0], job_->TextArea[1]);
     textPlace.SetName("TextMV");
@@ -267,7 +305,7 @@ class FinalMovie final : public TFinalMovieStep {
     job_->ProgressPhase = 2;
     main->OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { job_->OnMovieProgress(percent); };
     main->BuildBody();
-    main->SaveToFile(job_->TemporaryPath("TVR_TmpMainF.swf"));
+    job_->KeepTemporaryMovie("TVR_TmpMainF.swf", std::move(main));
     return true;
   }
 
@@ -275,6 +313,8 @@ class FinalMovie final : public TFinalMovieStep {
     job_->ProgressPhase = 3;
     movie_->OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { job_->OnMovieProgress(percent); };
     movie_->BuildBody();
+    // A temporary movie that could not be written fails the job before the output is replaced.
+    job_->WaitForTemporaryMovies();
     const fs::path base = PathOf(job_->OutputBase);
     switch (job_->ExportType) {
       case kExportSwf:
@@ -283,12 +323,8 @@ class FinalMovie final : public TFinalMovieStep {
       case kExportHtml:
         SaveMovie(fs::path(base).concat(".swf"));
         return WriteHtmlPage(base);
-      case kExportExe: {
-        const fs::path movieFile = job_->TemporaryPath("TVR_TempExe.swf");
-        movie_->SaveToFile(movieFile);
-        movie_.reset();
-        return WriteProjectorExe(movieFile, fs::path(base).concat(".exe"));
-      }
+      case kExportExe:
+        return WriteProjectorExe(fs::path(base).concat(".exe"));
       default:
         return true;
     }
@@ -332,7 +368,8 @@ class FinalMovie final : public TFinalMovieStep {
     return !error;
   }
 
-  bool WriteProjectorExe(const fs::path& movieFile, const fs::path& exe) {
+  // The projector, then the movie straight after it.
+  bool WriteProjectorExe(const fs::path& exe) {
     std::unique_ptr<platform::SaveFile> output;
     try {
       output = std::make_unique<platform::SaveFile>(exe, platform::SaveFile::Sync::No);
@@ -345,7 +382,7 @@ class FinalMovie final : public TFinalMovieStep {
       job_->ReportFailure(u"FE_FILENOTFIND", Text16(projector), EXPORT_ERR_OTHER);
       return false;
     }
-    if (!AppendBlock(movieFile, *output) || !output->Commit()) {
+    if (!AppendMovieBlock(*movie_, *output) || !output->Commit()) {
       job_->ReportFailure(u"FE_BUILDEXEERR", {}, EXPORT_ERR_OTHER);
       return false;
     }
@@ -414,15 +451,12 @@ bool AppendBlock(const fs::path& source, platform::SaveFile& target) {
   struct stat status {};
   if (!input.Valid() || ::fstat(input.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size > 0xFFFFFFFFull - 4) return false;
-  // Copied inside the kernel where it can: the projector and the movie never pass through memory.
+  if (size > kMostBlockBytes) return false;
+  // Copied inside the kernel where it can: the projector never passes through memory.
   if (target.CopyFrom(input.Get(), 0, size) != platform::SaveFile::CopyResult::Done) return false;
-  const auto value = static_cast<std::uint32_t>(size + 4);
-  const std::array<std::byte, 8> trailer = {
-      std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF), std::byte((value >> 16) & 0xFF), std::byte(value >> 24),
-      std::byte(kTrailerMarker[0]), std::byte(kTrailerMarker[1]), std::byte(kTrailerMarker[2]), std::byte(kTrailerMarker[3])};
-  return target.Write(trailer);
+  return AppendTrailer(size, target);
 }
+
 
 }  // namespace bildex
 

@@ -2,6 +2,7 @@
 
 #include "flash_job.h"
 
+#include <future>
 #include <system_error>
 
 #include "ostrana/ostrana.h"
@@ -11,6 +12,8 @@
 #include "polylingo/polylingo.h"
 #include "projara/projara.h"
 #include "projara/project_for_export.h"
+#include "swf/flash_movie.h"
+#include "swf/swf_tools.h"
 
 namespace bildex {
 namespace {
@@ -212,6 +215,7 @@ void TFlash::OnPreprocess(std::int32_t kind, std::int32_t value) {
   switch (kind) {
     case PFECB_IMAGE_PROGRESS:
       Gate().Post(WM_PREPROCESS_NOTIFY, PREPROCESS_IMAGE_PROGRESS, HasMusic ? platform::RoundToInt(value / 2.0) : value);
+      DraftPhoto(preparedPhotos_++);
       break;
     case PFECB_AUDIO_PROGRESS:
       Gate().Post(WM_PREPROCESS_NOTIFY, PREPROCESS_AUDIO_PROGRESS, 50 + platform::RoundToInt(value / 2.0));
@@ -231,31 +235,70 @@ void TFlash::OnPreprocess(std::int32_t kind, std::int32_t value) {
 }
 
 void TFlash::FillPhotoTable() {
-  for (std::size_t i = 0; i < Photos.size(); ++i) {
-    BaseElement* element = PFEGetElement(ExportCopy, 0, static_cast<std::int32_t>(i));
-    TImageLayerInfo& photo = Photos[i];
-    photo.FileName = platform::View16(IEGetFileName(element));
-    if (const TransParam* transition = IEGetHeadTrans(element)) photo.TransitionId = platform::ArrayText(transition->strTransID);
-    photo.Title = platform::View16(IEGetTitle(element));
-    photo.MotionEffect = platform::View16(IEGetEffect(element));
-    if (!photo.MotionEffect.empty() && !KnownMotionEffect(photo.MotionEffect)) {
-      // An effect Kinemo does not know would add no frames: the photo stands still instead.
-      LogText(u"FE_UNKNOWNEFFECT", photo.MotionEffect);
-      photo.MotionEffect.clear();
-    }
-    IEGetDescriptionTextItem(element, &photo.Description);
+  ReleaseLines(fillLines_);
+  while (filledPhotos_ < static_cast<int>(Photos.size())) FillPhotoEntry(filledPhotos_++);
+}
+
+void TFlash::FillPhotoEntry(int index) {
+  BaseElement* element = PFEGetElement(ExportCopy, 0, index);
+  TImageLayerInfo& photo = Photos[static_cast<std::size_t>(index)];
+  photo.FileName = platform::View16(IEGetFileName(element));
+  if (const TransParam* transition = IEGetHeadTrans(element)) photo.TransitionId = platform::ArrayText(transition->strTransID);
+  photo.Title = platform::View16(IEGetTitle(element));
+  photo.MotionEffect = platform::View16(IEGetEffect(element));
+  if (!photo.MotionEffect.empty() && !KnownMotionEffect(photo.MotionEffect)) {
+    // An effect Kinemo does not know would add no frames: the photo stands still instead.
+    LogText(u"FE_UNKNOWNEFFECT", photo.MotionEffect);
+    photo.MotionEffect.clear();
   }
+  IEGetDescriptionTextItem(element, &photo.Description);
 }
 
 // ---- Step 5.
 
+bool TFlash::BuildImageAndCaptionMovies() {
+  int failedFades = 0;
+  // std::async's future waits for the thread also when step 3 throws; the caption movie's own
+  // exception then goes with it, as step 4 would not have run.
+  std::future<std::unique_ptr<swf::TFlashMovie>> captions =
+      std::async(std::launch::async, [this, &failedFades] { return MakeCaptionMovie(failedFades); });
+  const bool pictures = BuildImageMovie();
+  captions.wait();
+  if (!pictures) return false;
+  KeepCaptionMovie(captions.get(), failedFades);
+  return true;
+}
+
 bool TFlash::BuildFinalMovie() {
-  if (parts_.finalMovie) return parts_.finalMovie->Build(*this);
+  if (parts_.finalMovie) {
+    if (parts_.finalMovie->ReadsTemporaryFiles()) WaitForTemporaryMovies();
+    return parts_.finalMovie->Build(*this);
+  }
   ReportFailure(u"FE_NOFINALMOVIE", {}, EXPORT_ERR_OTHER);
   return false;
 }
 
 // ---- Shared.
+
+std::unique_ptr<swf::TFlashMovie> TFlash::NewMovie(int width, int height) const {
+  auto movie = std::make_unique<swf::TFlashMovie>(0, 0, swf::ToTwips(width), swf::ToTwips(height),
+                                                  static_cast<float>(FrameRate), false);
+  movie->SetCompressed(false);
+  movie->GetBackgroundColor().SetRGB({255, 255, 255});
+  movie->SetUsePixels(true);
+  movie->SetVersion(6);
+  return movie;
+}
+
+void TFlash::KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie) {
+  // The files are written only for a final step that reads them.
+  const bool filesRead = !parts_.finalMovie || parts_.finalMovie->ReadsTemporaryFiles();
+  temporaryMovies_.Keep(TemporaryPath(name), std::move(movie), filesRead);
+}
+
+std::optional<swf::ByteBuffer> TFlash::TakeTemporaryMovie(std::string_view name) {
+  return temporaryMovies_.Take(TemporaryPath(name));
+}
 
 void TFlash::OnMovieProgress(int percent) {
   int overall = 0;
@@ -279,6 +322,10 @@ void TFlash::OnMovieProgress(int percent) {
 }
 
 void TFlash::LogText(const char16_t* textId, std::u16string_view detail) {
+  if (heldLines_) {
+    heldLines_->push_back({textId, std::u16string(detail), std::nullopt});
+    return;
+  }
   std::u16string line = LanguageText(textId);
   line += detail;
   LogFileLog(JobLog, line.c_str());
@@ -286,13 +333,30 @@ void TFlash::LogText(const char16_t* textId, std::u16string_view detail) {
 }
 
 void TFlash::ReportFailure(const char16_t* textId, std::u16string_view detail, int errorCode) {
+  if (heldLines_) {
+    heldLines_->push_back({textId, std::u16string(detail), errorCode});
+    return;
+  }
   LogText(textId, detail);
   Gate().PostTerminal(WM_EXPORT_NOTIFY, EXPORT_ERROR, errorCode);
+}
+
+void TFlash::ReleaseLines(std::vector<HeldLine>& lines) {
+  std::vector<HeldLine> released = std::exchange(lines, {});
+  for (const HeldLine& line : released) {
+    if (line.errorCode) {
+      ReportFailure(line.textId, line.detail, *line.errorCode);
+    } else {
+      LogText(line.textId, line.detail);
+    }
+  }
 }
 
 void TFlash::Cleanup() noexcept {
   if (cleanedUp_) return;
   cleanedUp_ = true;
+  temporaryMovies_.WaitQuietly();
+  pictureMovie_.reset();
   if (!JobFolder.empty()) {
     std::error_code ignored;
     fs::remove_all(JobFolder, ignored);

@@ -9,16 +9,25 @@
 //   3 BuildImageMovie    "TVR_TmpImgF.swf": photos, transitions, motion, captions, narration
 //   4 BuildCaptionMovie  "TVR_TmpTextF.swf": each photo's description
 //   5 BuildFinalMovie    the final movie, by the TFinalMovieStep the job was given
+// The job's thread runs steps 3 and 4 together (BuildImageAndCaptionMovies): the caption movie is
+// made on a second thread while the picture movie is built. Step 3 begins during the
+// pre-processing: each photo joins the picture movie as soon as it is prepared, its log lines and
+// failure held back until step 3 proper, so the job's messages come as if the steps ran one by one.
 //
 // The fixed file names live in a folder of the job's own inside the private temporary folder;
-// Cleanup removes it with everything in it.
+// Cleanup removes it with everything in it. The movies of steps 3 and 4 are kept in memory
+// (TakeTemporaryMovie); their files are written in the background, for a final step that reads
+// them.
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/export_messages.h"
@@ -29,6 +38,7 @@
 #include "job_control.h"
 #include "job_timing.h"
 #include "kinemo/kinemo.h"
+#include "temporary_movies.h"
 #include "tessivo/tessivo.h"
 
 class LogFile;
@@ -61,6 +71,9 @@ class TFinalMovieStep {
   // Builds and writes the final movie from the job's picture and caption movies. True on
   // success; on failure it reports through job.ReportFailure and answers false.
   virtual bool Build(TFlash& job) = 0;
+  // Whether Build reads the temporary movies from their files: the job then waits until they are
+  // written. A step that takes them with TakeTemporaryMovie answers false.
+  virtual bool ReadsTemporaryFiles() const { return true; }
 };
 
 // The effect libraries' calls the job makes; tests replace them to make an effect fail.
@@ -105,6 +118,9 @@ class TFlash {
   bool LoadProject();
   bool BuildImageMovie();
   bool BuildCaptionMovie();
+  // Steps 3 and 4 at once, the caption movie on another thread; failures, log lines and
+  // exceptions as if step 4 ran after step 3.
+  bool BuildImageAndCaptionMovies();
   bool BuildFinalMovie();
   // Removes the job's folder, destroys the project copy (once no stop can reach it) and closes
   // the job log. Runs once; later calls do nothing.
@@ -119,7 +135,7 @@ class TFlash {
   bool CheckSizes();
   bool PlanTimings();  // layer 0 holds photos; their times and start frames fit a movie
   bool PreProcess();   // the music's length, then the pictures and music prepared (a stop ends it)
-  void FillPhotoTable();  // pictures, transitions, motion effects and descriptions
+  void FillPhotoTable();  // pictures, transitions, motion effects and descriptions (those not filled yet)
 
   // --- Shared with the steps.
 
@@ -132,8 +148,18 @@ class TFlash {
   void LogText(const char16_t* textId, std::u16string_view detail = {});
   // LogText, then EXPORT_ERROR with errorCode (an EXPORT_ERR_ detail).
   void ReportFailure(const char16_t* textId, std::u16string_view detail, int errorCode);
+  // A new movie of width x height pixels at the job's frame rate: version 6, not compressed,
+  // white, pixel units.
+  std::unique_ptr<swf::TFlashMovie> NewMovie(int width, int height) const;
   // A file of the job's own folder, such as "TVR_TmpImgF.swf".
   std::filesystem::path TemporaryPath(std::string_view name) const { return JobFolder / name; }
+  // Keeps a built movie of the job's folder in memory and, when the final step reads the files,
+  // writes its file in the background.
+  void KeepTemporaryMovie(std::string_view name, std::unique_ptr<swf::TFlashMovie> movie);
+  // The whole file of a movie kept by KeepTemporaryMovie, once; nullopt when it was not kept.
+  std::optional<swf::ByteBuffer> TakeTemporaryMovie(std::string_view name);
+  // Waits until the kept movies' files are written; rethrows a failed write.
+  void WaitForTemporaryMovies() { temporaryMovies_.Wait(); }
   MessageGate& Gate() noexcept { return control_.Gate(); }
   const TEffectCalls& Effects() const noexcept { return parts_.effects; }
 
@@ -168,6 +194,37 @@ class TFlash {
  private:
   static void PreprocessCallback(void* job, std::int32_t kind, std::int32_t value, std::int32_t reserved);
   void OnPreprocess(std::int32_t kind, std::int32_t value);
+  void FillPhotoEntry(int index);
+
+  // A log line, or with an error code a failure, held back while work runs ahead of its step.
+  struct HeldLine {
+    const char16_t* textId;
+    std::u16string detail;
+    std::optional<int> errorCode;
+  };
+  // While alive, LogText and ReportFailure of the job add to lines instead.
+  class HoldLines {
+   public:
+    HoldLines(TFlash& job, std::vector<HeldLine>& lines) : job_(job), previous_(std::exchange(job.heldLines_, &lines)) {}
+    ~HoldLines() { job_.heldLines_ = previous_; }
+    HoldLines(const HoldLines&) = delete;
+    HoldLines& operator=(const HoldLines&) = delete;
+
+   private:
+    TFlash& job_;
+    std::vector<HeldLine>* previous_;
+  };
+  // Logs (and reports) held lines in their order, then forgets them.
+  void ReleaseLines(std::vector<HeldLine>& lines);
+
+  // Step 3 ahead of time: the photo of layer 0 whose pre-processing just ended, filled into the
+  // table and added to the picture movie.
+  void DraftPhoto(int index);
+  // The held lines, failure and exception of the draft, as step 3 would have given them; false
+  // when the draft failed.
+  bool ReleaseDraft();
+  void StartPictureMovie();
+  bool AddPhotoToMovie(int index);
 
   // Step 3, per photo.
   bool AddPhotoImage(swf::TFlashMovie& movie, int index);
@@ -184,12 +241,31 @@ class TFlash {
 
   // Step 4, per photo.
   struct CaptionStyle;
-  void AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style);
+  // The caption movie, built; failedFades counts the descriptions whose effect failed. Reads the
+  // job's state only, so it may run beside step 3.
+  std::unique_ptr<swf::TFlashMovie> MakeCaptionMovie(int& failedFades) const;
+  // False when the description's effect failed (its lines are then taken away again).
+  bool AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style) const;
+  void KeepCaptionMovie(std::unique_ptr<swf::TFlashMovie> movie, int failedFades);
 
   JobControl& control_;
   TJobParts& parts_;
   int lastProgress_ = -1;  // the last EXPORT_PROGRESS value posted
   bool cleanedUp_ = false;
+  std::vector<HeldLine>* heldLines_ = nullptr;  // where LogText goes while lines are held
+  // The picture movie while step 3 (or its draft) builds it, and where that stands.
+  std::unique_ptr<swf::TFlashMovie> pictureMovie_;
+  int nextPicture_ = 0;     // the next photo to add
+  int outgoingPhoto_ = -1;  // the photo put into the movie last
+  // The draft of step 2.
+  int preparedPhotos_ = 0;  // picture progress reports seen: layer 0's elements come first, in order
+  int filledPhotos_ = 0;    // entries of the photo table filled
+  bool draftEnded_ = false;   // the draft adds no more photos
+  bool draftFailed_ = false;  // a photo failed (its failure is among draftLines_)
+  std::exception_ptr draftException_;
+  std::vector<HeldLine> fillLines_;   // FillPhotoTable's lines
+  std::vector<HeldLine> draftLines_;  // step 3's lines
+  TemporaryMovies temporaryMovies_;
 };
 
 }  // namespace bildex

@@ -69,29 +69,72 @@ bool TFlash::BuildImageMovie() {
   struct ForgetViews {
     TFlash& job;
     ~ForgetViews() {
+      job.pictureMovie_.reset();
       std::fill(job.PhotoShapes.begin(), job.PhotoShapes.end(), nullptr);
       std::fill(job.PhotoImages.begin(), job.PhotoImages.end(), nullptr);
     }
   } forgetViews{*this};
-  swf::TFlashMovie movie(0, 0, swf::ToTwips(PhotoAreaWidth), swf::ToTwips(PhotoAreaHeight),
-                         static_cast<float>(FrameRate), false);
-  movie.SetCompressed(false);
-  movie.GetBackgroundColor().SetRGB({255, 255, 255});
-  movie.SetUsePixels(true);
-  movie.SetVersion(6);
-  int outgoing = -1;  // the photo put into the movie last
-  for (int i = 0; i < static_cast<int>(Photos.size()); ++i) {
-    if (Photos[i].FileName.empty()) continue;
-    if (!AddPhotoImage(movie, i) || !AddTransition(movie, i, outgoing) || !AddPhotoShow(movie, i)) return false;
-    outgoing = i;
+  if (!ReleaseDraft()) return false;
+  if (!pictureMovie_) StartPictureMovie();
+  while (nextPicture_ < static_cast<int>(Photos.size())) {
+    if (!AddPhotoToMovie(nextPicture_++)) return false;
   }
+  swf::TFlashMovie& movie = *pictureMovie_;
   movie.GetFrameActions().Stop();
   movie.ShowFrame();
   ProgressPhase = 1;
   movie.OnProgress = [this](swf::TBasedSWFStream&, int percent, swf::TSWFProgressStage) { OnMovieProgress(percent); };
   movie.BuildBody();
-  movie.SaveToFile(TemporaryPath("TVR_TmpImgF.swf"));
+  movie.OnProgress = nullptr;
+  KeepTemporaryMovie("TVR_TmpImgF.swf", std::move(pictureMovie_));
   return true;
+}
+
+void TFlash::StartPictureMovie() {
+  pictureMovie_ = NewMovie(PhotoAreaWidth, PhotoAreaHeight);
+  nextPicture_ = 0;
+  outgoingPhoto_ = -1;
+}
+
+bool TFlash::AddPhotoToMovie(int index) {
+  if (Photos[index].FileName.empty()) return true;
+  swf::TFlashMovie& movie = *pictureMovie_;
+  if (!AddPhotoImage(movie, index) || !AddTransition(movie, index, outgoingPhoto_) || !AddPhotoShow(movie, index)) {
+    return false;
+  }
+  outgoingPhoto_ = index;
+  return true;
+}
+
+void TFlash::DraftPhoto(int index) {
+  // Progress reports beyond layer 0 are other layers' elements.
+  if (draftEnded_ || index != filledPhotos_ || index >= static_cast<int>(Photos.size())) return;
+  const std::size_t heldBefore = fillLines_.size();
+  try {
+    HoldLines hold(*this, fillLines_);
+    FillPhotoEntry(index);
+    ++filledPhotos_;
+  } catch (...) {
+    // FillPhotoTable fills the entry again and meets the fault itself.
+    fillLines_.resize(heldBefore);
+    draftEnded_ = true;
+    return;
+  }
+  HoldLines hold(*this, draftLines_);
+  try {
+    if (!pictureMovie_) StartPictureMovie();
+    if (!AddPhotoToMovie(nextPicture_++)) draftEnded_ = draftFailed_ = true;
+  } catch (...) {
+    // Kept for step 3, which would have thrown it.
+    draftException_ = std::current_exception();
+    draftEnded_ = true;
+  }
+}
+
+bool TFlash::ReleaseDraft() {
+  ReleaseLines(draftLines_);
+  if (draftException_) std::rethrow_exception(std::exchange(draftException_, nullptr));
+  return !draftFailed_;
 }
 
 bool TFlash::AddPhotoImage(swf::TFlashMovie& movie, int index) {

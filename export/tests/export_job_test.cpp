@@ -167,6 +167,46 @@ TEST_F(ExportJobTest, EveryJobEndsWithOneTerminalMessage) {
   }
 }
 
+// Photos join the picture movie while later ones are still being prepared; what that finds is
+// told as if the steps ran one by one: the photo table's lines before the picture movie's, and a
+// later photo that cannot be prepared before an earlier photo's failing transition.
+std::int32_t FailingTransition(const char16_t*, tagSwitchEffect) { return TESSIVO_FAILED; }
+
+TEST_F(ExportJobTest, PicturesBuiltDuringThePreparationReportInStepOrder) {
+  const fs::path red = SolidPhoto("red");
+  struct Case {
+    const char* name;
+    bool lastPhotoMissing;
+    Message terminal;
+  };
+  for (const Case& c : {Case{"the transition fails", false, ExportError(EXPORT_ERR_OTHER)},
+                        Case{"and the last photo is missing", true, PreprocessError(EXPORT_ERR_IMAGE)}}) {
+    SCOPED_TRACE(c.name);
+    TestShow show;
+    show.AddPhoto(red, 0, 4);
+    show.SetTransition(show.AddPhoto(red, 3, 7), u"Fade", 1.0);
+    BaseElement* third = show.AddPhoto(c.lastPhotoMissing ? tmp_ / "gone.jpg" : red, 6, 10);
+    IESetEffect(third, u"Somersault", nullptr);
+    bildex::TJobParts parts = Succeeding();
+    parts.effects.switchEffect = &FailingTransition;
+    const JobRecord record = RunJob(show.Project(), std::move(parts));
+    EXPECT_EQ(record.Terminal(), c.terminal) << Describe(record.messages);
+
+    std::vector<std::u16string> lines;
+    for (const std::u16string& line : JobLogLines()) {
+      for (const char16_t* id : {u"FE_UNKNOWNEFFECT", u"FE_EFFECTHASERR", u"FE_PPROIMAGEERR"}) {
+        if (line.starts_with(Text(id))) lines.push_back(line);
+      }
+    }
+    const std::vector<std::u16string> expected =
+        c.lastPhotoMissing ? std::vector<std::u16string>{Text(u"FE_PPROIMAGEERR")}
+                           : std::vector<std::u16string>{Text(u"FE_UNKNOWNEFFECT") + u"Somersault",
+                                                         Text(u"FE_EFFECTHASERR") + u"Fade"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
+  }
+}
+
 TEST_F(ExportJobTest, ARefusedCopyIsDestroyedOnce) {
   const JobRecord record = RunJob(nullptr, Succeeding());
   EXPECT_EQ(record.Terminal(), ExportError(EXPORT_ERR_PROJECT)) << Describe(record.messages);

@@ -172,6 +172,17 @@ BaseElement* TestShow::AddPhoto(const fs::path& picture, double begin, double en
   return photo;
 }
 
+void TestShow::SetTransition(BaseElement* photo, const char16_t* id, double seconds) {
+  const double begin = BEGetBeginTime(photo);
+  const double end = BEGetEndTime(photo);
+  TransParam transition{};
+  platform::CopyCut(id, transition.strTransID);
+  transition.duration = seconds;
+  PDSetElementTransParam(Project(), photo, &transition);
+  BESetBeginTime(photo, begin);
+  BESetEndTime(photo, end);
+}
+
 void TestShow::SetSettings(int width, int height, int frameRate, int exportType) {
   ExportSettings settings = Settings();
   settings.width = width;

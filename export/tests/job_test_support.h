@@ -112,6 +112,8 @@ class TestShow {
   ProjectData* Project() const { return PFGetProjectData(file_); }
   // A photo on layer 0 (or another layer) from begin to end seconds.
   BaseElement* AddPhoto(const std::filesystem::path& picture, double begin, double end, int layer = 0);
+  // Gives a photo of the show a head transition of that id and length; the photo keeps its times.
+  void SetTransition(BaseElement* photo, const char16_t* id, double seconds);
   void SetSettings(int width, int height, int frameRate, int exportType = kExportSwf);
   ExportSettings Settings() const { return *PDGetExportSettings(Project()); }
 

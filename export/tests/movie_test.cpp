@@ -104,12 +104,7 @@ void BuildThreePhotoShow(TestShow& show, int frameRate, const fs::path& narratio
   IEAddInterestText(red, &second);
   SetDescription(red, u"one\r\ntwo\r\nthree");
   BaseElement* green = show.AddPhoto(SolidPhoto("#00ff00", 480, 360), 2, 5);
-  TransParam fade{};
-  platform::CopyCut(u"Fade", fade.strTransID);
-  fade.duration = 1.0;
-  PDSetElementTransParam(show.Project(), green, &fade);
-  BESetBeginTime(green, 2);
-  BESetEndTime(green, 5);
+  show.SetTransition(green, u"Fade", 1.0);
   IESetEffect(green, u"Left to Right", nullptr);
   BaseElement* blue = show.AddPhoto(SolidPhoto("#0000ff", 480, 360), 4, 7);
   AudioItem speech{};
@@ -338,6 +333,7 @@ TEST_F(MovieTest, NarrationBytesCaptionsAndUnknownEffects) {
   job.FillPhotoTable();
   EXPECT_TRUE(job.Photos[0].MotionEffect.empty()) << "an unknown motion effect is dropped";
   ASSERT_TRUE(job.BuildImageMovie());
+  job.WaitForTemporaryMovies();
   EXPECT_TRUE(fs::exists(job.TemporaryPath("narration1.mp3")));
   const fs::path output = OutputFolder("narration-bytes");
   fs::copy_file(job.TemporaryPath("TVR_TmpImgF.swf"), output / "TVR_TmpImgF.swf", fs::copy_options::overwrite_existing);

@@ -34,6 +34,8 @@ class TFlashExternalMovie final : public TFlashIDObject {
   TFlashExternalMovie(TFlashMovie* owner, const std::filesystem::path& fileName);
   // The same for the file's bytes (copied).
   TFlashExternalMovie(TFlashMovie* owner, std::span<const std::uint8_t> file);
+  // The same for a whole file in a buffer, taken over.
+  TFlashExternalMovie(TFlashMovie* owner, ByteBuffer&& file);
   ~TFlashExternalMovie() override;
 
   TExternalMovieMode Mode = emAll;

@@ -217,6 +217,8 @@ class TFlashMovie : public TBasedSWFStream {
   // unreadable or not SWF, or whose ids do not fit the movie's range; nothing is added then.
   TFlashExternalMovie& AddExternalMovie(const std::filesystem::path& fileName, TExternalMovieMode mode,
                                         bool renumber);
+  // The same for a whole movie file already in memory, taken over without a copy.
+  TFlashExternalMovie& AddExternalMovie(ByteBuffer&& file, TExternalMovieMode mode, bool renumber);
   // Embeds a loaded file: it joins the object list with the next id E, its tags are scanned (as
   // objects only with renumber, which moves its ids to E, or E + 1 as a sprite) and the movie's
   // next id becomes E + its definitions + (1 as a sprite) + 1. In mode emAsSprite its sprite

@@ -90,6 +90,8 @@ class TBasedSWFStream {
   void SaveToStream(OutputSink& sink);
   // The whole movie as bytes.
   std::vector<std::uint8_t> SaveToBytes();
+  // The same in a buffer, which a reader can take over without copying (LoadFromBytes).
+  ByteBuffer SaveToBuffer();
   // Appends a part of the header to out.
   void WriteHeader(ByteBuffer& out, TSWFHeaderPart part) const;
 
@@ -164,6 +166,8 @@ class TSWFStreamReader final : public TBasedSWFStream {
   // invalid, empty and without an error; a header cut short, corrupt zlib data, a FileLength below
   // 8 or beyond kMaxMovieBytes, or compressed data shorter than FileLength - 8 throw SwfError.
   void LoadFromStream(std::span<const std::uint8_t> bytes);
+  // The same for a whole file in a buffer, which the reader takes over instead of copying.
+  void LoadFromBytes(ByteBuffer&& file);
   // True for at least 4 bytes starting "FWS" or "CWS"; sets Compressed for "CWS".
   bool CheckSignature(std::span<const std::uint8_t> bytes);
   // Reads a part of the header from the cursor.

@@ -49,6 +49,12 @@ TFlashExternalMovie::TFlashExternalMovie(TFlashMovie* owner, std::span<const std
   reader_.DataViews = true;
 }
 
+TFlashExternalMovie::TFlashExternalMovie(TFlashMovie* owner, ByteBuffer&& file) : TFlashIDObject(owner) {
+  reader_.LoadFromBytes(std::move(file));
+  RequireSwf(reader_, "the embedded movie");
+  reader_.DataViews = true;
+}
+
 TFlashExternalMovie::~TFlashExternalMovie() = default;
 
 void TFlashExternalMovie::SetSprite(std::unique_ptr<TFlashSprite> sprite) { sprite_ = std::move(sprite); }

@@ -28,6 +28,10 @@ TFlashExternalMovie& TFlashMovie::AddExternalMovie(const std::filesystem::path& 
   return LoadExternalMovie(std::make_unique<TFlashExternalMovie>(this, fileName), mode, renumber);
 }
 
+TFlashExternalMovie& TFlashMovie::AddExternalMovie(ByteBuffer&& file, TExternalMovieMode mode, bool renumber) {
+  return LoadExternalMovie(std::make_unique<TFlashExternalMovie>(this, std::move(file)), mode, renumber);
+}
+
 TFlashExternalMovie& TFlashMovie::LoadExternalMovie(std::unique_ptr<TFlashExternalMovie> external,
                                                     TExternalMovieMode mode, bool renumber) {
   if (!external) throw std::invalid_argument("LoadExternalMovie: no movie");

@@ -181,11 +181,14 @@ void TBasedSWFStream::WriteCompressed(OutputSink& sink) {
   }
 }
 
-std::vector<std::uint8_t> TBasedSWFStream::SaveToBytes() {
+std::vector<std::uint8_t> TBasedSWFStream::SaveToBytes() { return SaveToBuffer().ToVector(); }
+
+ByteBuffer TBasedSWFStream::SaveToBuffer() {
   ByteBuffer bytes;
+  bytes.Reserve(static_cast<std::size_t>(Body.Size()) + GetHeaderSize());
   BufferSink sink(bytes);
   SaveToStream(sink);
-  return bytes.ToVector();
+  return bytes;
 }
 
 void TBasedSWFStream::SaveToFile(const std::filesystem::path& fileName) {
@@ -281,6 +284,13 @@ void TSWFStreamReader::ReadHeader(ByteCursor& cursor, TSWFHeaderPart part) {
     FrameRate = engine.ReadWord();
     FrameCount = engine.ReadWord();
   }
+}
+
+void TSWFStreamReader::LoadFromBytes(ByteBuffer&& file) {
+  if (file.Size() > kMaxMovieBytes) {
+    throw SwfError("a movie of " + std::to_string(file.Size()) + " bytes is too large");
+  }
+  LoadFromBuffer(std::move(file));
 }
 
 void TSWFStreamReader::LoadFromBuffer(ByteBuffer&& file) {

@@ -266,6 +266,37 @@ TEST_F(EmbeddedMovie, AsSpriteTakesTheNextIdAndABlockAfterIt) {
   EXPECT_EQ(builder_test::TagCodes(*again), codes);
 }
 
+// A movie already in memory embeds as its file does, its buffer taken over; bytes that are not a
+// movie are refused.
+TEST_F(EmbeddedMovie, FromMemoryAsFromTheFile) {
+  auto fromFile = MovieWithSixShapes();
+  fromFile->PlaceObject(fromFile->AddExternalMovie(file_, emAsSprite, true).Sprite(), 1);
+  fromFile->ShowFrame();
+
+  // The embedded movie's bytes as a builder hands them over.
+  TFlashMovie source(0, 0, 100, 80, 12, true);
+  source.AddRectangle(0, 0, 10, 10);
+  source.ShowFrame();
+  source.BuildBody();
+  EXPECT_EQ(source.SaveToBuffer().ToVector(), source.SaveToBytes());
+
+  ByteBuffer file;
+  file.Write(builder_test::MakeEmbeddedMovie());
+  auto fromMemory = MovieWithSixShapes();
+  TFlashExternalMovie& external = fromMemory->AddExternalMovie(std::move(file), emAsSprite, true);
+  EXPECT_EQ(external.GetCharacterId(), 7);
+  EXPECT_EQ(fromMemory->NextCharacterId, 14);
+  fromMemory->PlaceObject(external.Sprite(), 1);
+  fromMemory->ShowFrame();
+  EXPECT_EQ(builder_test::SaveChecked(*fromMemory), builder_test::SaveChecked(*fromFile));
+
+  ByteBuffer notAMovie;
+  notAMovie.Write(std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a'});
+  auto refusing = MovieWithSixShapes();
+  EXPECT_THROW(refusing->AddExternalMovie(std::move(notAMovie), emAsSprite, true), SwfError);
+  EXPECT_EQ(refusing->NextCharacterId, 7) << "nothing is added";
+}
+
 // What each mode writes of the file's tags into the movie body.
 struct ModeCase {
   TExternalMovieMode mode;
