@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -58,29 +58,13 @@ bool AppendTrailer(std::uint64_t size, platform::SaveFile& target) {
 
 // A built movie as a block of the EXE, written straight into it.
 bool AppendMovieBlock(swf::TBasedSWFStream& movie, platform::SaveFile& target) {
-  // Writes into the target; a failed write is remembered rather than thrown, as for a file block.
-  class Sink final : public swf::OutputSink {
-   public:
-    explicit Sink(platform::SaveFile& file) : file_(file) {}
-    void Write(std::span<const std::uint8_t> bytes) override {
-      written_ += bytes.size();
-      failed_ = failed_ || !file_.Write(std::as_bytes(bytes));
-    }
-    bool Failed() const { return failed_; }
-    std::uint64_t Written() const { return written_; }
-
-   private:
-    platform::SaveFile& file_;
-    std::uint64_t written_ = 0;
-    bool failed_ = false;
-  };
-  Sink sink(target);
+  std::uint64_t written = 0;
   try {
-    movie.SaveToStream(sink);
+    written = movie.SaveToFile(target);
   } catch (const swf::SwfError&) {
     return false;
   }
-  return !sink.Failed() && sink.Written() <= kMostBlockBytes && AppendTrailer(sink.Written(), target);
+  return written <= kMostBlockBytes && AppendTrailer(written, target);
 }
 
 std::string ConfigText(const char16_t* key, const char* fallback) {
@@ -456,7 +440,6 @@ bool AppendBlock(const fs::path& source, platform::SaveFile& target) {
   if (target.CopyFrom(input.Get(), 0, size) != platform::SaveFile::CopyResult::Done) return false;
   return AppendTrailer(size, target);
 }
-
 
 }  // namespace bildex
 

@@ -18,6 +18,10 @@
 #include "swf/swf_records.h"
 #include "swf/swf_tools.h"
 
+namespace platform {
+class SaveFile;
+}
+
 namespace swf {
 
 enum TSWFProgressStage { spsReadTags = 0, spsBuildBody = 1, spsCompress = 2 };
@@ -85,6 +89,9 @@ class TBasedSWFStream {
   // Writes the movie to a temporary file beside fileName and renames it over the target, so a
   // failed save leaves an existing file as it was. The body must be built. Throws SwfError.
   void SaveToFile(const std::filesystem::path& fileName);
+  // Writes the movie at the end of a file being saved (a block of a larger file); answers the
+  // number of bytes written. Throws SwfError.
+  std::uint64_t SaveToFile(platform::SaveFile& file);
   // Writes header and body (compressed after the first eight bytes when Compressed, at zlib's
   // default level), reporting spsCompress progress. Throws SwfError or the sink's exception.
   void SaveToStream(OutputSink& sink);

@@ -53,7 +53,7 @@ class ZStream {
   z_stream stream_{};
 };
 
-// An OutputSink over a platform::SaveFile.
+// An OutputSink over a platform::SaveFile, counting what it wrote.
 class SaveFileSink final : public OutputSink {
  public:
   explicit SaveFileSink(platform::SaveFile& file) noexcept : file_(file) {}
@@ -61,10 +61,13 @@ class SaveFileSink final : public OutputSink {
     if (!file_.Write(std::as_bytes(bytes))) {
       throw SwfError("cannot write " + file_.Target().string() + ": " + file_.Error().message());
     }
+    written_ += bytes.size();
   }
+  std::uint64_t Written() const noexcept { return written_; }
 
  private:
   platform::SaveFile& file_;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace
@@ -196,12 +199,17 @@ void TBasedSWFStream::SaveToFile(const std::filesystem::path& fileName) {
     // A generated movie can be made again, so the bytes are not synced one by one; the rename
     // still replaces the old file only once the new one is complete.
     platform::SaveFile file(fileName, platform::SaveFile::Sync::No);
-    SaveFileSink sink(file);
-    SaveToStream(sink);
+    SaveToFile(file);
     if (!file.Commit()) throw SwfError("cannot save " + fileName.string() + ": " + file.Error().message());
   } catch (const std::system_error& error) {
     throw SwfError("cannot save " + fileName.string() + ": " + error.what());
   }
+}
+
+std::uint64_t TBasedSWFStream::SaveToFile(platform::SaveFile& file) {
+  SaveFileSink sink(file);
+  SaveToStream(sink);
+  return sink.Written();
 }
 
 // ---------------------------------------------------------------- TSWFStreamReader
