@@ -317,6 +317,8 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
   ASSERT_TRUE(centreShows(IsGreen));
   ASSERT_EQ(click(kReplayButton), 0) << output;
   EXPECT_TRUE(centreShows(IsRed)) << "after Replay";
+  fs::copy_file(shown, testing_support::OutputDir(dir) / "main_window_replayed.png", fs::copy_options::overwrite_existing,
+                ignored);
 
   // Stop hides the player and removes its movie from the page.
   ASSERT_EQ(click(kStopButton), 0) << output;
