@@ -17,6 +17,9 @@ constexpr int kAcrossShift = kWeightBits + kExtraBits;
 
 // Target rows open at once: two where a direction shrinks (a source row on the border of two
 // target rows), a few more where it grows.
+// The most source pixels a target pixel reads on the horizontal pass's fixed-weight path.
+constexpr int kMostFixedTaps = 4;
+
 int MostOpenRows(int source, int target) noexcept { return 2 + (target + source - 1) / std::max(source, 1); }
 
 }  // namespace
@@ -91,16 +94,19 @@ RowResampler::RowResampler(Size source, Size target, RowSink& sink, StreamScratc
   slots_ = std::max(open, 1);
   const std::size_t values = static_cast<std::size_t>(source.width) * 3;
   sums_.resize(values * static_cast<std::size_t>(slots_));
-  if (*std::max_element(across_.count.begin(), across_.count.end()) <= 2) {
-    pairWeights_.assign(static_cast<std::size_t>(target.width) * 2, 0);
+  const int mostRead = *std::max_element(across_.count.begin(), across_.count.end());
+  if (mostRead <= kMostFixedTaps) {
+    taps_ = std::max(mostRead, 2);
+    const auto taps = static_cast<std::size_t>(taps_);
+    fixedWeights_.assign(static_cast<std::size_t>(target.width) * taps, 0);
     for (std::size_t x = 0; x < static_cast<std::size_t>(target.width); ++x) {
       for (int k = 0; k < across_.count[x]; ++k) {
-        pairWeights_[2 * x + static_cast<std::size_t>(k)] = across_.weights[static_cast<std::size_t>(across_.offset[x] + k)];
+        fixedWeights_[taps * x + static_cast<std::size_t>(k)] = across_.weights[static_cast<std::size_t>(across_.offset[x] + k)];
       }
     }
   }
-  // One pixel more, always 0, for the second of a pair at the right edge.
-  column_.assign(values + 3, 0);
+  // Pixels past the right edge, always 0, for the unused weights of the last target pixels.
+  column_.assign(values + 3 * (kMostFixedTaps - 1), 0);
   out_.resize(static_cast<std::size_t>(target.width) * 3);
 }
 
@@ -108,7 +114,7 @@ std::uint64_t RowResampler::MemoryNeeded(Size source, Size target) noexcept {
   if (source == target) return 0;
   const std::uint64_t values = static_cast<std::uint64_t>(std::max(source.width, 0)) * 3;
   const std::uint64_t plans = (static_cast<std::uint64_t>(target.width) + target.height) * 64;
-  return values * (4 * static_cast<std::uint64_t>(MostOpenRows(source.height, target.height)) + 2) + 6 +
+  return values * (4 * static_cast<std::uint64_t>(MostOpenRows(source.height, target.height)) + 2) + 2 * 3 * (kMostFixedTaps - 1) +
          static_cast<std::uint64_t>(std::max(target.width, 0)) * 3 + plans;
 }
 
@@ -143,10 +149,21 @@ void RowResampler::Emit(int row) {
   for (std::size_t i = 0; i < values; ++i) column[i] = static_cast<std::uint16_t>(sums[i] >> kDownShift);
 
   std::uint8_t* out = out_.data();
-  if (!pairWeights_.empty()) {
-    AcrossInPairs(column, out);
-    sink_.Row(out);
-    return;
+  switch (taps_) {
+    case 2:
+      AcrossFixed<2>(column, out);
+      sink_.Row(out);
+      return;
+    case 3:
+      AcrossFixed<3>(column, out);
+      sink_.Row(out);
+      return;
+    case 4:
+      AcrossFixed<4>(column, out);
+      sink_.Row(out);
+      return;
+    default:
+      break;
   }
   constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
   for (int x = 0; x < target_.width; ++x) {
@@ -166,15 +183,19 @@ void RowResampler::Emit(int row) {
   sink_.Row(out);
 }
 
-void RowResampler::AcrossInPairs(const std::uint16_t* column, std::uint8_t* out) const noexcept {
+template <int Taps>
+void RowResampler::AcrossFixed(const std::uint16_t* column, std::uint8_t* out) const noexcept {
   constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
-  const std::int32_t* w = pairWeights_.data();
+  const std::int32_t* w = fixedWeights_.data();
   const int* first = across_.first.data();
-  for (int x = 0; x < target_.width; ++x, w += 2, out += 3) {
+  for (int x = 0; x < target_.width; ++x, w += Taps, out += 3) {
     const std::uint16_t* pixel = column + 3 * static_cast<std::size_t>(first[x]);
-    const std::int32_t b = kHalf + w[0] * pixel[0] + w[1] * pixel[3];
-    const std::int32_t g = kHalf + w[0] * pixel[1] + w[1] * pixel[4];
-    const std::int32_t r = kHalf + w[0] * pixel[2] + w[1] * pixel[5];
+    std::int32_t b = kHalf, g = kHalf, r = kHalf;
+    for (int k = 0; k < Taps; ++k) {
+      b += w[k] * pixel[3 * k];
+      g += w[k] * pixel[3 * k + 1];
+      r += w[k] * pixel[3 * k + 2];
+    }
     out[0] = static_cast<std::uint8_t>(std::min(255, b >> kAcrossShift));
     out[1] = static_cast<std::uint8_t>(std::min(255, g >> kAcrossShift));
     out[2] = static_cast<std::uint8_t>(std::min(255, r >> kAcrossShift));

@@ -43,9 +43,11 @@ class RowResampler final : public RowSink {
     return down_.first[index] + down_.count[index] - 1;
   }
   void Emit(int row);
-  // The horizontal pass of one row when no target pixel reads more than two source pixels (every
-  // shrinking by less than half): a fixed pair per pixel, the second weighted 0 where it has one.
-  void AcrossInPairs(const std::uint16_t* column, std::uint8_t* out) const noexcept;
+  // The horizontal pass of one row when no target pixel reads more than Taps source pixels (two
+  // for growing, three for shrinking by less than half, four by less than a third): a fixed
+  // number of weights per pixel, those it does not read weighted 0.
+  template <int Taps>
+  void AcrossFixed(const std::uint16_t* column, std::uint8_t* out) const noexcept;
 
   Size source_;
   Size target_;
@@ -53,7 +55,8 @@ class RowResampler final : public RowSink {
   bool copy_;  // same size: rows pass unchanged
   Contributions across_;
   Contributions down_;
-  std::vector<std::int32_t> pairWeights_;  // two per target pixel; empty when a pixel reads more
+  int taps_ = 0;  // weights per target pixel in fixedWeights_, 0 when a pixel reads more than four
+  std::vector<std::int32_t> fixedWeights_;
   int slots_ = 0;  // target rows that may be open at once
   std::vector<std::int32_t>& sums_;  // slots_ rows of source.width * 3 sums
   std::vector<std::uint16_t>& column_;
