@@ -299,7 +299,7 @@ TEST_F(ExportCopyTest, APictureSizeBelowOnePixelDoesNothingButTheSnapshot) {
 
 // ---- Narrations, temporary files and the stop.
 
-TEST_F(ExportCopyTest, NarrationBytesGoToATemporaryMp3) {
+TEST_F(ExportCopyTest, NarrationBytesGoToATemporaryMp3AndPicturesGoFirst) {
   const std::uint8_t bytes[] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB};
   BaseElement* photo = AddPhoto(SharedPicture(320, 240, "-quality 92", "", "small.jpg"));
   AudioItem narration = MakeAudioItem(u"");
@@ -320,6 +320,13 @@ TEST_F(ExportCopyTest, NarrationBytesGoToATemporaryMp3) {
   AudioItem source{};
   ASSERT_EQ(IEGetDubbing(photo, &source), 1);
   EXPECT_EQ(source.data_size, static_cast<std::int32_t>(sizeof bytes));
+
+  // Once the pictures are read, they go; the narration stays until the copy is destroyed.
+  const fs::path picture = platform::ToUtf8(IEGetFileName(PFEGetElement(pfe, 0, 0)));
+  ASSERT_TRUE(fs::exists(picture));
+  PFEDeletePictureFiles(pfe);
+  EXPECT_FALSE(fs::exists(picture));
+  EXPECT_TRUE(fs::exists(mp3));
 
   PFEDestroy(pfe);
   pfe = nullptr;
@@ -542,6 +549,7 @@ TEST(ExportCopyNullTest, EveryFunctionDoesNothing) {
   EXPECT_EQ(PFEPreProcess(nullptr, 640, 480, 10.0, nullptr, 0), 0);
   PFESetCallbackHandle(nullptr, nullptr, nullptr);
   PFEStopProcess(nullptr);
+  PFEDeletePictureFiles(nullptr);
   PFEDestroy(nullptr);
   ProjectForExport* pfe = PFECreate();
   EXPECT_EQ(PFELoadFromObject(pfe, nullptr), 0);

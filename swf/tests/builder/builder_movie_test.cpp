@@ -190,6 +190,43 @@ TEST(BuilderMovie, BuildingAgainGivesTheSameBody) {
   EXPECT_EQ(movie.FrameCount, 2);
 }
 
+// A body written part by part while the movie grows is the body written at once; a definition
+// moved in front of a written object makes the body start afresh.
+TEST(BuilderMovie, BodyWrittenInPartsAsAtOnce) {
+  const auto addFrame = [](TFlashMovie& movie, int size, std::uint16_t depth) {
+    TFlashShape& shape = movie.AddRectangle(0, 0, size, size);
+    shape.SetSolidColor(static_cast<std::uint8_t>(size), 0, 0, 255);
+    movie.PlaceObject(&shape, depth);
+    movie.GetFrameActions().Stop();
+    movie.ShowFrame();
+  };
+  const auto build = [&](bool inParts) {
+    TFlashMovie movie(0, 0, 100, 100, 12, true);
+    movie.GetBackgroundColor().SetRGB({9, 9, 9});
+    for (int i = 1; i <= 3; ++i) {
+      addFrame(movie, 10 * i, static_cast<std::uint16_t>(i));
+      if (inParts) movie.BuildBodySoFar();
+    }
+    movie.GetObjectList().push_back(std::make_unique<TSWFEnableDebugger2>());  // raises the version
+    movie.BuildBody();
+    return std::pair{movie.SaveToBytes(), movie.FrameCount};
+  };
+  const auto whole = build(false);
+  EXPECT_EQ(build(true), whole);
+  EXPECT_EQ(whole.second, 3);
+
+  TFlashMovie moved(0, 0, 100, 100, 12, true);
+  TFlashShape& early = moved.AddRectangle(0, 0, 5, 5);
+  moved.ShowFrame();
+  TFlashShape& late = moved.AddRectangle(0, 0, 6, 6);
+  moved.BuildBodySoFar();
+  ASSERT_TRUE(moved.PlaceBefore(late, early));
+  moved.BuildBody();
+  const auto reader = builder_test::ReadBack(builder_test::SaveChecked(moved));
+  EXPECT_EQ(builder_test::TagCodes(*reader), (Codes{kTagDefineShape2, kTagDefineShape2, kTagShowFrame, kTagEnd}));
+  EXPECT_EQ(moved.FrameCount, 1);
+}
+
 TEST(BuilderMovie, CharacterIdsRunOut) {
   TFlashMovie movie(0, 0, 100, 100, 12, true);
   movie.NextCharacterId = 65535;
