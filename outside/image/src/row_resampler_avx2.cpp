@@ -135,17 +135,20 @@ AVX2_FUNCTION int AcrossLoop(const std::uint16_t* column, const int* first, cons
   // Drops the unused fourth byte of each pixel.
   const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
   int x = 0;
-  for (; x + 4 <= width; x += 4, out += 12) {
-    const __m256i left = TwoPixels<Groups>(column, first, weights, x);        // x | x + 1
-    const __m256i right = TwoPixels<Groups>(column, first, weights, x + 2);   // x + 2 | x + 3
-    // Saturating packs clamp to 255 as the plain loop does; within lanes: x, x + 2 | x + 1, x + 3.
-    const __m256i words = _mm256_packs_epi32(left, right);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const __m128i pixels = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
-    const __m128i packed = _mm_shuffle_epi8(pixels, squeeze);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
-    std::memcpy(out + 8, &last, sizeof last);
+  for (; x + 8 <= width; x += 8, out += 24) {
+    const __m256i pixels01 = TwoPixels<Groups>(column, first, weights, x);
+    const __m256i pixels23 = TwoPixels<Groups>(column, first, weights, x + 2);
+    const __m256i pixels45 = TwoPixels<Groups>(column, first, weights, x + 4);
+    const __m256i pixels67 = TwoPixels<Groups>(column, first, weights, x + 6);
+    // The saturating packs clamp to 255 as the plain loop does. They work within 128-bit lanes:
+    // the low lane gets pixels 0, 2, 4, 6 and the high one 1, 3, 5, 7, four bytes each.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(pixels01, pixels23), _mm256_packs_epi32(pixels45, pixels67));
+    const __m128i even = _mm256_castsi256_si128(bytes);
+    const __m128i odd = _mm256_extracti128_si256(bytes, 1);
+    const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi32(even, odd), squeeze);   // pixels 0 to 3, 12 bytes
+    const __m128i high = _mm_shuffle_epi8(_mm_unpackhi_epi32(even, odd), squeeze);  // pixels 4 to 7
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(low, _mm_slli_si128(high, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(high, 4));
   }
   return x;
 }

@@ -26,10 +26,10 @@ void Down(DownStep step, const std::uint8_t* row, std::int32_t weight, std::int3
 std::vector<std::int16_t> AcrossWeights(int taps, const std::int32_t* fixed, int width);
 std::uint64_t AcrossWeightBytes(int width) noexcept;
 
-// The horizontal pass over the first target pixels of a row, four at a time: pixel x reads the
+// The horizontal pass over the first target pixels of a row, eight at a time: pixel x reads the
 // taps column pixels from first[x] on. Loads 14 values from each pixel's first one on, so the
-// column row needs 11 values of padding past its end. Returns the number of pixels written (a multiple of four); the
-// caller writes the rest.
+// column row needs 11 values of padding past its end. Returns the number of pixels written (a
+// multiple of eight); the caller writes the rest.
 int Across(int taps, const std::uint16_t* column, const int* first, const std::int16_t* weights, int width,
            std::uint8_t* out) noexcept;
 
