@@ -65,9 +65,10 @@ class RowResampler final : public RowSink {
   void Across(const std::uint16_t* column);
   // The horizontal pass of one row when no target pixel reads more than Taps source pixels (two
   // for growing, three for shrinking by less than half, four by less than a third): a fixed
-  // number of weights per pixel, those it does not read weighted 0.
+  // number of weights per pixel, those it does not read weighted 0. Writes pixels from begin on.
   template <int Taps>
   void AcrossFixed(const std::uint16_t* column, std::uint8_t* out, int begin) const noexcept;
+  // The horizontal pass of one row for any number of source pixels per target pixel.
   void AcrossAny(const std::uint16_t* column, std::uint8_t* out) const noexcept;
 
   Size source_;
