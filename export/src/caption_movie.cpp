@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "description_lines.h"
 #include "flash_job.h"
@@ -32,18 +33,9 @@ swf::TSWFRGBARec OpaqueColor(std::int32_t bgr) {
 
 }  // namespace
 
-// What every description of the caption movie is set in.
-struct TFlash::CaptionStyle {
-  swf::TFont font;
-  swf::TSWFRGBARec color;
-  int lineHeight = 0;  // pixels
-  int areaWidth = 0;
-  int areaHeight = 0;
-};
-
 bool TFlash::BuildCaptionMovie() {
   int failedFades = 0;
-  std::unique_ptr<swf::TFlashMovie> movie = MakeCaptionMovie(failedFades);
+  std::unique_ptr<swf::TFlashMovie> movie = CompleteCaptionMovie(std::exchange(captionDraft_, {}), failedFades);
   KeepCaptionMovie(std::move(movie), failedFades);
   return true;
 }
@@ -53,7 +45,7 @@ void TFlash::KeepCaptionMovie(std::unique_ptr<swf::TFlashMovie> movie, int faile
   KeepTemporaryMovie("TVR_TmpTextF.swf", std::move(movie));
 }
 
-std::unique_ptr<swf::TFlashMovie> TFlash::MakeCaptionMovie(int& failedFades) const {
+TFlash::CaptionStyle TFlash::MakeCaptionStyle() const {
   CaptionStyle style;
   style.areaWidth = TextArea[2] - TextArea[0];
   style.areaHeight = TextArea[3] - TextArea[1];
@@ -71,16 +63,46 @@ std::unique_ptr<swf::TFlashMovie> TFlash::MakeCaptionMovie(int& failedFades) con
   style.color = OpaqueColor(color & 0x00FFFFFF);  // colours read from a file carry 0xFF on top
   // The line height is the font's size at the screen's resolution.
   style.lineHeight = std::abs(style.font.Height);
+  return style;
+}
 
-  std::unique_ptr<swf::TFlashMovie> movie = NewMovie(style.areaWidth, style.areaHeight);
-  failedFades = 0;
-  for (int i = 0; i < static_cast<int>(Photos.size()); ++i) {
-    if (!AddDescription(*movie, i, style)) ++failedFades;
+TFlash::CaptionDraft TFlash::StartCaptionMovie() const {
+  CaptionDraft draft;
+  draft.style = MakeCaptionStyle();
+  draft.movie = NewMovie(draft.style.areaWidth, draft.style.areaHeight);
+  return draft;
+}
+
+void TFlash::AddDescriptions(CaptionDraft& draft, int end) const {
+  while (draft.nextPhoto < end) {
+    if (!AddDescription(*draft.movie, draft.nextPhoto, draft.style)) ++draft.failedFades;
+    ++draft.nextPhoto;
   }
-  movie->GetFrameActions().Stop();
-  movie->ShowFrame();
-  movie->BuildBody();
-  return movie;
+}
+
+std::unique_ptr<swf::TFlashMovie> TFlash::CompleteCaptionMovie(CaptionDraft draft, int& failedFades) const {
+  if (!draft.movie) draft = StartCaptionMovie();
+  AddDescriptions(draft, static_cast<int>(Photos.size()));
+  failedFades = draft.failedFades;
+  swf::TFlashMovie& movie = *draft.movie;
+  movie.GetFrameActions().Stop();
+  movie.ShowFrame();
+  movie.BuildBody();
+  return std::move(draft.movie);
+}
+
+void TFlash::DraftCaption(int index) {
+  if (index != captionDraft_.nextPhoto) return;
+  try {
+    if (!captionDraft_.movie) captionDraft_ = StartCaptionMovie();
+    AddDescriptions(captionDraft_, index + 1);
+    // Each description has a font of its own, so what it added is final: its fonts' glyphs are
+    // built and written now, while the photos are still being prepared.
+    captionDraft_.movie->BuildBodySoFar();
+  } catch (...) {
+    captionDraft_ = {};
+    captionDraft_.nextPhoto = -1;  // no further drafting
+  }
 }
 
 bool TFlash::AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style) const {

@@ -106,6 +106,7 @@ class FinalMovie final : public TFinalMovieStep {
   bool Build(TFlash& job) override {
     job_ = &job;
     movie_ = job.NewMovie(job.MovieWidth, job.MovieHeight);
+    movie_->Body = job.TakeFinalBody();
     mask_ = &movie_->AddRectangle(0, 0, job.MovieWidth, job.MovieHeight);
     mask_->SetSolidColor(255, 0, 255, 0);
 

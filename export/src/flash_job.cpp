@@ -261,7 +261,9 @@ bool TFlash::BuildImageAndCaptionMovies() {
   // std::async's future waits for the thread also when step 3 throws; the caption movie's own
   // exception then goes with it, as step 4 would not have run.
   std::future<std::unique_ptr<swf::TFlashMovie>> captions =
-      std::async(std::launch::async, [this, &failedFades] { return MakeCaptionMovie(failedFades); });
+      std::async(std::launch::async, [this, &failedFades, draft = std::exchange(captionDraft_, {})]() mutable {
+        return CompleteCaptionMovie(std::move(draft), failedFades);
+      });
   const bool pictures = BuildImageMovie();
   captions.wait();
   if (!pictures) return false;

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@
 #include "job_control.h"
 #include "job_timing.h"
 #include "kinemo/kinemo.h"
+#include "swf/platform_font.h"
+#include "swf/swf_records.h"
 #include "temporary_movies.h"
 #include "tessivo/tessivo.h"
 
@@ -160,6 +163,9 @@ class TFlash {
   std::optional<swf::ByteBuffer> TakeTemporaryMovie(std::string_view name);
   // Waits until the kept movies' files are written; rethrows a failed write.
   void WaitForTemporaryMovies() { temporaryMovies_.Wait(); }
+  // A body reserved ahead for the final movie, to be moved into it before its body is built;
+  // empty when none was reserved.
+  swf::ByteBuffer TakeFinalBody() { return std::move(finalBody_); }
   MessageGate& Gate() noexcept { return control_.Gate(); }
   const TEffectCalls& Effects() const noexcept { return parts_.effects; }
 
@@ -225,6 +231,12 @@ class TFlash {
   bool ReleaseDraft();
   void StartPictureMovie();
   bool AddPhotoToMovie(int index);
+  // Large bodies for the picture movie and the final movie, reserved and touched on a thread of
+  // their own while the photos are prepared, so that those bodies are later written without page
+  // faults. Sized from the picture movie so far, for the whole show.
+  void ReserveBodiesAhead();
+  // Gives the picture movie its reserved body, and keeps the final movie's.
+  void UseReservedBodies(swf::TFlashMovie& pictures);
 
   // Step 3, per photo.
   bool AddPhotoImage(swf::TFlashMovie& movie, int index);
@@ -240,13 +252,34 @@ class TFlash {
   bool WriteNarrationMovie(const std::filesystem::path& sound, double seconds, const std::filesystem::path& movieFile);
 
   // Step 4, per photo.
-  struct CaptionStyle;
-  // The caption movie, built; failedFades counts the descriptions whose effect failed. Reads the
-  // job's state only, so it may run beside step 3.
-  std::unique_ptr<swf::TFlashMovie> MakeCaptionMovie(int& failedFades) const;
+  // What every description of the caption movie is set in.
+  struct CaptionStyle {
+    swf::TFont font;
+    swf::TSWFRGBARec color;
+    int lineHeight = 0;  // pixels
+    int areaWidth = 0;
+    int areaHeight = 0;
+  };
+  // The caption movie as it is built, photo by photo, and where that stands.
+  struct CaptionDraft {
+    CaptionStyle style;
+    std::unique_ptr<swf::TFlashMovie> movie;
+    int nextPhoto = 0;
+    int failedFades = 0;  // descriptions whose effect failed
+  };
+  CaptionStyle MakeCaptionStyle() const;
+  CaptionDraft StartCaptionMovie() const;
+  // Adds the descriptions of the photos up to (not with) end; failedFades counts those whose
+  // effect failed. Reads the photo table and the timing only, so it may run beside step 3.
+  void AddDescriptions(CaptionDraft& draft, int end) const;
+  // The caption movie of the draft (or, without one, made anew) with every description, built.
+  std::unique_ptr<swf::TFlashMovie> CompleteCaptionMovie(CaptionDraft draft, int& failedFades) const;
   // False when the description's effect failed (its lines are then taken away again).
   bool AddDescription(swf::TFlashMovie& movie, int index, const CaptionStyle& style) const;
   void KeepCaptionMovie(std::unique_ptr<swf::TFlashMovie> movie, int failedFades);
+  // Step 4 ahead of time: the description of a photo whose entry was just filled. A draft that
+  // throws is dropped; step 4 then starts again and meets the fault itself.
+  void DraftCaption(int index);
 
   JobControl& control_;
   TJobParts& parts_;
@@ -265,6 +298,13 @@ class TFlash {
   std::exception_ptr draftException_;
   std::vector<HeldLine> fillLines_;   // FillPhotoTable's lines
   std::vector<HeldLine> draftLines_;  // step 3's lines
+  CaptionDraft captionDraft_;
+  struct ReservedBodies {
+    swf::ByteBuffer pictures;
+    swf::ByteBuffer final;
+  };
+  std::future<ReservedBodies> reservedBodies_;
+  swf::ByteBuffer finalBody_;
   TemporaryMovies temporaryMovies_;
 };
 

@@ -40,6 +40,10 @@ constexpr int kPreviousBand = 5;      // D - 1 to D - 5 after it
 // The narration plays this loud, the other sounds of the movie while it stands.
 constexpr std::int64_t kNarrationVolume = 60;
 constexpr std::int64_t kFullVolume = 100;
+// The bodies are reserved once a tenth of the photos is in the picture movie, with a quarter more
+// room than those photos foretell.
+constexpr int kPhotosBeforeReserving = 10;
+constexpr double kReserveMargin = 1.25;
 // The narration movie's frame in pixels.
 constexpr int kNarrationMovieSize = 50;
 
@@ -80,6 +84,7 @@ bool TFlash::BuildImageMovie() {
     if (!AddPhotoToMovie(nextPicture_++)) return false;
   }
   swf::TFlashMovie& movie = *pictureMovie_;
+  UseReservedBodies(movie);
   movie.GetFrameActions().Stop();
   movie.ShowFrame();
   ProgressPhase = 1;
@@ -87,6 +92,9 @@ bool TFlash::BuildImageMovie() {
   movie.BuildBody();
   movie.OnProgress = nullptr;
   KeepTemporaryMovie("TVR_TmpImgF.swf", std::move(pictureMovie_));
+  // The pictures are in the movie now. Deleted before the output is written, their pages of the
+  // file cache are free again for it.
+  PFEDeletePictureFiles(ExportCopy);
   return true;
 }
 
@@ -120,14 +128,43 @@ void TFlash::DraftPhoto(int index) {
     draftEnded_ = true;
     return;
   }
+  DraftCaption(index);
   HoldLines hold(*this, draftLines_);
   try {
     if (!pictureMovie_) StartPictureMovie();
-    if (!AddPhotoToMovie(nextPicture_++)) draftEnded_ = draftFailed_ = true;
+    if (!AddPhotoToMovie(nextPicture_++)) {
+      draftEnded_ = draftFailed_ = true;
+    } else if (!reservedBodies_.valid() && nextPicture_ * kPhotosBeforeReserving >= static_cast<int>(Photos.size())) {
+      ReserveBodiesAhead();
+    }
   } catch (...) {
     // Kept for step 3, which would have thrown it.
     draftException_ = std::current_exception();
     draftEnded_ = true;
+  }
+}
+
+void TFlash::ReserveBodiesAhead() {
+  const double perPhoto = static_cast<double>(pictureMovie_->EstimatedBodySize()) / nextPicture_;
+  const auto pictures = static_cast<std::size_t>(perPhoto * static_cast<double>(Photos.size()) * kReserveMargin);
+  // The final movie holds the pictures, the captions and the bar.
+  const std::size_t final = pictures + pictures / 8;
+  reservedBodies_ = std::async(std::launch::async, [pictures, final] {
+    ReservedBodies bodies;
+    bodies.pictures.ReserveTouched(pictures, swf::TBasedSWFStream::kHeaderRoom);
+    bodies.final.ReserveTouched(final, swf::TBasedSWFStream::kHeaderRoom);
+    return bodies;
+  });
+}
+
+void TFlash::UseReservedBodies(swf::TFlashMovie& pictures) {
+  if (!reservedBodies_.valid()) return;
+  try {
+    ReservedBodies bodies = reservedBodies_.get();
+    pictures.Body = std::move(bodies.pictures);
+    finalBody_ = std::move(bodies.final);
+  } catch (const std::bad_alloc&) {
+    // The bodies are then reserved as they are written.
   }
 }
 

@@ -9,7 +9,8 @@ namespace bildex {
 TemporaryMovies::~TemporaryMovies() { WaitQuietly(); }
 
 void TemporaryMovies::Keep(const std::filesystem::path& file, std::unique_ptr<swf::TFlashMovie> movie, bool writeFile) {
-  kept_.insert_or_assign(file, movie->SaveToBuffer());
+  // Unless the file is written from it, the movie's body becomes the kept bytes without a copy.
+  kept_.insert_or_assign(file, writeFile ? movie->SaveToBuffer() : movie->TakeFileBytes());
   // A movie made again for the same file is written after the one before it.
   for (auto& [written, writer] : writers_) {
     if (written == file && writer.joinable()) writer.join();

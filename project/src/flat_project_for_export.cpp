@@ -72,6 +72,10 @@ void PFESetCallbackHandle(ProjectForExport* pfe, PFECallback callback, void* use
   if (pfe) pfe->SetCallback(callback, userData);
 }
 
+void PFEDeletePictureFiles(ProjectForExport* pfe) {
+  if (pfe) pfe->DeletePictureFiles();
+}
+
 void PFEStopProcess(ProjectForExport* pfe) {
   GuardVoid(u"PFEStopProcess", [&] {
     if (pfe) pfe->StopProcess();

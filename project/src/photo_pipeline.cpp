@@ -95,7 +95,7 @@ std::optional<PhotoOutcome> PhotoPipeline::Convert(const PhotoJob& job, imaging:
   PhotoOutcome outcome;
   try {
     outcome.output = CreatePhotoOutput(settings_.folder, job.source);
-    files_.Add(outcome.output);
+    files_.Add(outcome.output, TemporaryFiles::Kind::Picture);
   } catch (const std::exception& error) {
     outcome.error = error.what();
     return outcome;

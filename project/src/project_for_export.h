@@ -44,6 +44,8 @@ class ProjectForExport {
   bool PreProcess(int width, int height, double musicSeconds, LogFile* log, int imageFlag);
   // From another thread: asks a running PreProcess to stop and waits until it has returned.
   void StopProcess();
+  // Deletes the pictures the pre-processing wrote.
+  void DeletePictureFiles() noexcept { files_.DeletePictures(); }
 
   bool Busy() const noexcept { return busy_.load(); }
   bool StopRequested() const noexcept { return stop_.IsSet(); }

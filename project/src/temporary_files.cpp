@@ -37,18 +37,28 @@ std::string Stem(std::u16string_view path) {
 
 }  // namespace
 
-void TemporaryFiles::Add(fs::path path) {
+void TemporaryFiles::Add(fs::path path, Kind kind) {
   std::lock_guard lock(mutex_);
-  paths_.push_back(std::move(path));
+  entries_.push_back({std::move(path), kind});
 }
 
 void TemporaryFiles::DeleteAll() noexcept {
   std::lock_guard lock(mutex_);
-  for (const fs::path& path : paths_) {
+  for (const Entry& entry : entries_) {
     std::error_code ignored;
-    fs::remove(path, ignored);
+    fs::remove(entry.path, ignored);
   }
-  paths_.clear();
+  entries_.clear();
+}
+
+void TemporaryFiles::DeletePictures() noexcept {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [](const Entry& entry) {
+    if (entry.kind != Kind::Picture) return false;
+    std::error_code ignored;
+    fs::remove(entry.path, ignored);
+    return true;
+  });
 }
 
 fs::path CreatePhotoOutput(const fs::path& folder, std::u16string_view sourcePath) {

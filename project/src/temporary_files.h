@@ -26,13 +26,21 @@ class TemporaryFiles {
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() { DeleteAll(); }
 
-  void Add(std::filesystem::path path);
+  // Pictures are the photos as prepared; everything else is Other.
+  enum class Kind { Picture, Other };
+  void Add(std::filesystem::path path, Kind kind = Kind::Other);
   // Deletes every listed file (missing ones are skipped) and empties the list.
   void DeleteAll() noexcept;
+  // Deletes the listed pictures and takes them off the list.
+  void DeletePictures() noexcept;
 
  private:
-  std::mutex mutex_;  // protects paths_
-  std::vector<std::filesystem::path> paths_;
+  struct Entry {
+    std::filesystem::path path;
+    Kind kind;
+  };
+  std::mutex mutex_;  // protects entries_
+  std::vector<Entry> entries_;
 };
 
 // Each creates a new empty file exclusively in folder and returns its path; throws

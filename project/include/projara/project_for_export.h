@@ -69,5 +69,8 @@ void PFESetCallbackHandle(ProjectForExport* pfe, PFECallback callback, void* use
 // From another thread: asks a running PFEPreProcess to stop and waits until it has returned
 // (it then returns 0 and reports no failure). Returns at once when none runs.
 void PFEStopProcess(ProjectForExport* pfe);
+// Deletes the pictures PFEPreProcess wrote, for a caller that has read them all; the copy's photos
+// still name them, and the rest of its files stay until PFEDestroy. Not while PFEPreProcess runs.
+void PFEDeletePictureFiles(ProjectForExport* pfe);
 
 }  // extern "C"

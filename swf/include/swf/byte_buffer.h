@@ -18,7 +18,9 @@ namespace swf {
 
 // Growable bytes with a position, like a memory stream: writes overwrite at the position and
 // extend the buffer past its end. Owns its memory; movable, not copyable (bodies can be large).
-// Allocation failure throws std::bad_alloc.
+// Bytes erased from the front leave room there, which Prepend fills again, so a movie's header
+// can be put in front of or taken off its body without moving the body; growing keeps that room. Allocation failure throws
+// std::bad_alloc.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -32,13 +34,13 @@ class ByteBuffer {
   // Moves the position; seeking past the end is a bug of the caller (std::out_of_range).
   void Seek(std::size_t position);
 
-  const std::uint8_t* Data() const noexcept { return data_.get(); }
-  std::uint8_t* Data() noexcept { return data_.get(); }
-  std::span<const std::uint8_t> Bytes() const noexcept { return {data_.get(), size_}; }
+  const std::uint8_t* Data() const noexcept { return data_.get() + front_; }
+  std::uint8_t* Data() noexcept { return data_.get() + front_; }
+  std::span<const std::uint8_t> Bytes() const noexcept { return {Data(), size_}; }
 
   void WriteByte(std::uint8_t value) {
     if (position_ == size_ && size_ < capacity_) {
-      data_.get()[size_++] = value;
+      Data()[size_++] = value;
       ++position_;
     } else {
       Write(&value, 1);
@@ -52,13 +54,24 @@ class ByteBuffer {
   std::uint8_t* Append(std::size_t count);
 
   void Reserve(std::size_t capacity);
+  // On an empty buffer, also keeps frontRoom bytes free before the start for Prepend.
+  void Reserve(std::size_t capacity, std::size_t frontRoom);
+  // Reserve, then touches all the room after the bytes, so that the page faults of filling it are
+  // taken now, on the caller's thread, and not later while the bytes are written.
+  void ReserveTouched(std::size_t capacity, std::size_t frontRoom);
   // Shrinks (or with a larger size, zero-extends) to size bytes; the position is clamped.
   void Resize(std::size_t size);
-  // Removes the first count bytes, moving the rest to the front.
+  // Removes the first count bytes; the rest stays where it is.
   void EraseFront(std::size_t count);
-  void Clear() noexcept { size_ = position_ = 0; }
+  // Puts bytes in front of the start; the position stays on the byte it was on. Moves nothing
+  // when the front has room for them.
+  void Prepend(std::span<const std::uint8_t> bytes);
+  void Clear() noexcept {
+    capacity_ += front_;
+    front_ = size_ = position_ = 0;
+  }
 
-  std::vector<std::uint8_t> ToVector() const { return {data_.get(), data_.get() + size_}; }
+  std::vector<std::uint8_t> ToVector() const { return {Data(), Data() + size_}; }
 
  private:
   struct FreeDeleter {
@@ -66,9 +79,10 @@ class ByteBuffer {
   };
   void Grow(std::size_t minimum);
 
-  std::unique_ptr<std::uint8_t, FreeDeleter> data_;
+  std::unique_ptr<std::uint8_t, FreeDeleter> data_;  // the block; the bytes start front_ into it
+  std::size_t front_ = 0;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::size_t capacity_ = 0;  // from the start of the bytes
   std::size_t position_ = 0;
 };
 

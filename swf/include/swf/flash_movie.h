@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,15 @@ class TFlashMovie : public TBasedSWFStream {
   bool Protected = false;
   std::string ProtectPassword;
 
-  // Writes all objects into the body, from an empty body; can be called again after more was
-  // added. Exceptions of the objects pass (the body is then incomplete).
+  // Writes all objects into the body, from an empty body (or on from what BuildBodySoFar wrote);
+  // can be called again after more was added. The body keeps room in front for the header
+  // (TakeFileBytes). Exceptions of the objects pass (the body is then incomplete).
   void BuildBody() override;
+  // Writes the objects added since the body was started, so that a long movie's body is built
+  // while more is being added. The written objects must not change any more; BuildBody then
+  // writes only the rest. An object put in front of a written one (InsertMode, PlaceBefore)
+  // makes BuildBody start afresh. Exceptions of the objects pass; the next call starts afresh.
+  void BuildBodySoFar();
 
   // --- Adding. Objects are owned by the movie from then on; the references stay valid until
   // the movie is freed. Exceptions of a failing object pass and nothing is added.
@@ -274,9 +281,25 @@ class TFlashMovie : public TBasedSWFStream {
   // whether it moved.
   bool PlaceBefore(const TBasedSWFObject& moved, const TBasedSWFObject& anchor);
 
- private:
+  // About the size the body of the objects so far takes, in bytes: what BuildBody reserves.
   std::uint64_t EstimatedBodySize() const;
 
+ private:
+
+  // The start of the body (its background, sound head and protection); the objects follow.
+  void StartBody();
+  // Writes the objects after those already in the body.
+  void WriteNewObjects();
+  // Drops what BuildBodySoFar wrote when the object list changes before index.
+  void ForgetWrittenBefore(std::size_t index) noexcept;
+
+  // How far the body is written: objects, frames and the version they need.
+  struct WrittenBody {
+    std::size_t objects = 0;
+    std::uint16_t frames = 0;
+    int version = 0;
+  };
+  std::optional<WrittenBody> written_;
   TFlashObjects objects_;
   std::unique_ptr<TFlashActionScript> frameScript_;
   TSWFRGB backgroundColor_;

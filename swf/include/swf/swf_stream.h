@@ -99,6 +99,12 @@ class TBasedSWFStream {
   std::vector<std::uint8_t> SaveToBytes();
   // The same in a buffer, which a reader can take over without copying (LoadFromBytes).
   ByteBuffer SaveToBuffer();
+  // The same, taking the built body over for a movie that is not saved again: an uncompressed
+  // movie's header goes in front of its body, which is not copied when it has room there. The
+  // movie is left without a body. Throws SwfError.
+  ByteBuffer TakeFileBytes();
+  // Room a body keeps in front for the header of its movie (TakeFileBytes).
+  static constexpr std::size_t kHeaderRoom = 32;
   // Appends a part of the header to out.
   void WriteHeader(ByteBuffer& out, TSWFHeaderPart part) const;
 
@@ -113,6 +119,8 @@ class TBasedSWFStream {
 
  private:
   static std::uint16_t SingleToFixed88Rate(float rate);
+  // Sets FileLength from the body's size; throws SwfError for a movie too long for SWF.
+  void CountFileLength();
   void WriteCompressed(OutputSink& sink);
 
   std::uint8_t version_ = 5;

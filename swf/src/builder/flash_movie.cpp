@@ -81,6 +81,7 @@ TFlashMovie::~TFlashMovie() = default;
 
 TBasedSWFObject& TFlashMovie::AddObject(std::unique_ptr<TBasedSWFObject> object) {
   if (!object) throw std::invalid_argument("AddObject: no object");
+  if (InsertMode && InsertIndex >= 0) ForgetWrittenBefore(static_cast<std::size_t>(InsertIndex));
   return InsertIntoObjectList(objects_, std::move(object), InsertMode, InsertIndex);
 }
 
@@ -232,6 +233,7 @@ bool TFlashMovie::PlaceBefore(const TBasedSWFObject& moved, const TBasedSWFObjec
   const std::ptrdiff_t from = IndexOfObject(objects_, &moved);
   const std::ptrdiff_t to = IndexOfObject(objects_, &anchor);
   if (from < 0 || to < 0 || to >= from) return false;
+  ForgetWrittenBefore(static_cast<std::size_t>(to));
   const auto begin = objects_.begin();
   std::rotate(begin + to, begin + from, begin + from + 1);
   return true;
@@ -247,9 +249,9 @@ std::uint64_t TFlashMovie::EstimatedBodySize() const {
   return size;
 }
 
-void TFlashMovie::BuildBody() {
+void TFlashMovie::StartBody() {
   Body.Clear();
-  Body.Reserve(static_cast<std::size_t>(EstimatedBodySize()));
+  Body.Reserve(static_cast<std::size_t>(EstimatedBodySize()), kHeaderRoom);
   TBitsEngine engine(Body);
   int version = Version();
   if (hasBackgroundColor_) {
@@ -269,26 +271,60 @@ void TFlashMovie::BuildBody() {
     version = std::max(version, protect.GetMinVersion());
     protect.WriteToStream(engine);
   }
-  std::uint16_t frames = 0;
+  written_ = WrittenBody{.version = version};
+}
+
+void TFlashMovie::WriteNewObjects() {
+  Body.Seek(Body.Size());
+  TBitsEngine engine(Body);
+  WrittenBody& written = *written_;
   const std::size_t count = objects_.size();
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = written.objects; k < count; ++k) {
     TBasedSWFObject& object = *objects_[k];
     ReportProgress(k + 1, count, spsBuildBody);
-    version = std::max(version, object.GetMinVersion());
+    written.version = std::max(written.version, object.GetMinVersion());
     if (object.LibraryLevel() != 0) {
       if (auto* place = dynamic_cast<TFlashPlaceObject*>(&object)) {
-        place->PlaceTag().SWFVersion = static_cast<std::uint8_t>(std::min(version, 255));
+        place->PlaceTag().SWFVersion = static_cast<std::uint8_t>(std::min(written.version, 255));
       }
     } else if (auto* tag = dynamic_cast<TSWFObject*>(&object); tag && tag->TagCode == kTagShowFrame) {
-      for (TFlashPlaceObject* video : videos_) video->WriteFrame(engine, frames);
+      for (TFlashPlaceObject* video : videos_) video->WriteFrame(engine, written.frames);
       if (backgroundSound_) backgroundSound_->WriteStreamBlock(engine);
-      ++frames;
+      ++written.frames;
     }
     object.WriteToStream(engine);
+    written.objects = k + 1;
   }
-  if (count == 0 || !dynamic_cast<const TSWFEnd*>(objects_.back().get())) TSWFEnd().WriteToStream(engine);
-  FrameCount = frames;
-  if (Version() < version) SetVersion(static_cast<std::uint8_t>(std::min(version, 255)));
+}
+
+void TFlashMovie::BuildBodySoFar() {
+  try {
+    if (!written_) StartBody();
+    WriteNewObjects();
+  } catch (...) {
+    written_.reset();
+    throw;
+  }
+}
+
+void TFlashMovie::BuildBody() {
+  // Whatever ends here, the next body starts afresh.
+  struct Forget {
+    std::optional<WrittenBody>& written;
+    ~Forget() { written.reset(); }
+  } forget{written_};
+  if (!written_) StartBody();
+  WriteNewObjects();
+  if (objects_.empty() || !dynamic_cast<const TSWFEnd*>(objects_.back().get())) {
+    TBitsEngine engine(Body);
+    TSWFEnd().WriteToStream(engine);
+  }
+  FrameCount = written_->frames;
+  if (Version() < written_->version) SetVersion(static_cast<std::uint8_t>(std::min(written_->version, 255)));
+}
+
+void TFlashMovie::ForgetWrittenBefore(std::size_t index) noexcept {
+  if (written_ && index < written_->objects) written_.reset();
 }
 
 }  // namespace swf

@@ -125,10 +125,14 @@ void TBasedSWFStream::WriteHeader(ByteBuffer& out, TSWFHeaderPart part) const {
   }
 }
 
-void TBasedSWFStream::SaveToStream(OutputSink& sink) {
+void TBasedSWFStream::CountFileLength() {
   const std::uint64_t length = static_cast<std::uint64_t>(Body.Size()) + GetHeaderSize();
   if (length > UINT32_MAX) throw SwfError("a movie of " + std::to_string(length) + " bytes is too long for SWF");
   FileLength = static_cast<std::uint32_t>(length);
+}
+
+void TBasedSWFStream::SaveToStream(OutputSink& sink) {
+  CountFileLength();
   Body.Seek(0);
   if (!compressed_) {
     std::memcpy(Signature, "FWS", 3);
@@ -191,6 +195,22 @@ ByteBuffer TBasedSWFStream::SaveToBuffer() {
   bytes.Reserve(static_cast<std::size_t>(Body.Size()) + GetHeaderSize());
   BufferSink sink(bytes);
   SaveToStream(sink);
+  return bytes;
+}
+
+ByteBuffer TBasedSWFStream::TakeFileBytes() {
+  if (compressed_) {
+    ByteBuffer bytes = SaveToBuffer();
+    Body.Clear();
+    return bytes;
+  }
+  CountFileLength();
+  std::memcpy(Signature, "FWS", 3);
+  ByteBuffer header;
+  WriteHeader(header, TSWFHeaderPart::Whole);
+  ByteBuffer bytes = std::move(Body);
+  bytes.Prepend(header.Bytes());
+  bytes.Seek(0);
   return bytes;
 }
 

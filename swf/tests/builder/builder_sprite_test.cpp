@@ -278,7 +278,14 @@ TEST_F(EmbeddedMovie, FromMemoryAsFromTheFile) {
   source.AddRectangle(0, 0, 10, 10);
   source.ShowFrame();
   source.BuildBody();
-  EXPECT_EQ(source.SaveToBuffer().ToVector(), source.SaveToBytes());
+  const std::vector<std::uint8_t> saved = source.SaveToBytes();
+  EXPECT_EQ(source.SaveToBuffer().ToVector(), saved);
+  // Taken over, the body gets its header in front without being copied.
+  const std::uint8_t* body = source.Body.Data();
+  ByteBuffer taken = source.TakeFileBytes();
+  EXPECT_EQ(taken.ToVector(), saved);
+  EXPECT_EQ(taken.Data() + source.GetHeaderSize(), body);
+  EXPECT_EQ(source.Body.Size(), 0u);
 
   ByteBuffer file;
   file.Write(builder_test::MakeEmbeddedMovie());

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "swf/swf_error.h"
 #include "swf/swf_records.h"
@@ -240,6 +242,46 @@ TEST(BitsEngineRoundTrip, RecordsReadBackAsWritten) {
   EXPECT_EQ(reader.ReadColorTransform(true), withAlpha);
   EXPECT_EQ(reader.ReadColorTransform(false), multOnly);
   EXPECT_EQ(cursor.Remaining(), 0u);
+}
+
+// A header put in front of a body and taken off again: into the room in front without moving the
+// body, else by moving it; the bytes stay whole as the buffer grows afterwards.
+TEST(ByteBufferFront, PrependAndEraseFrontKeepTheBytes) {
+  const std::vector<std::uint8_t> header = {1, 2, 3, 4};
+  const std::vector<std::uint8_t> body = {10, 11, 12, 13, 14};
+  auto joined = header;
+  joined.insert(joined.end(), body.begin(), body.end());
+
+  ByteBuffer roomy;
+  roomy.Reserve(64, header.size());
+  roomy.Write(body);
+  const std::uint8_t* start = roomy.Data();
+  roomy.Prepend(header);
+  EXPECT_EQ(roomy.ToVector(), joined);
+  EXPECT_EQ(roomy.Data() + header.size(), start) << "the body did not move";
+  EXPECT_EQ(roomy.Position(), joined.size()) << "the position stays on its byte";
+
+  ByteBuffer tight;
+  tight.Write(body);
+  tight.Prepend(header);
+  EXPECT_EQ(tight.ToVector(), joined);
+
+  tight.EraseFront(header.size());
+  EXPECT_EQ(tight.ToVector(), body);
+  tight.Seek(tight.Size());
+  const std::vector<std::uint8_t> more(100000, 7);
+  tight.Write(more);  // grows past the block, the room in front kept
+  ASSERT_EQ(tight.Size(), body.size() + more.size());
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), tight.Data()));
+  tight.Prepend(header);
+  EXPECT_TRUE(std::equal(joined.begin(), joined.end(), tight.Data()));
+  EXPECT_EQ(tight.Data()[tight.Size() - 1], 7);
+
+  tight.Clear();
+  tight.ReserveTouched(1000, 0);
+  EXPECT_EQ(tight.Size(), 0u);
+  tight.Write(body);
+  EXPECT_EQ(tight.ToVector(), body);
 }
 
 TEST(SwfTools, BitCountsAndFixedPoint) {
