@@ -1,15 +1,20 @@
 // Pre-processing of 12-megapixel photos into 800 x 600 JPEGs, as the export does it (load,
 // shrink to fit, hand out the BMP, write a baseline JPEG), side by side with ImageMagick's
 // convert doing the same with its JPEG size hint. Photos and convert: see bench_photos.h.
+// Beside them the row resampler alone, on pictures in memory: the export's shrink of a JPEG
+// decoded at a quarter (1000 x 750 -> 960 x 720) and a growing picture (640 x 480 -> 960 x 720).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench_photos.h"
 #include "image/image.h"
+#include "image/photo_stream.h"
 #include "image/picture.h"
 #include "platform/text.h"
 
@@ -66,6 +71,41 @@ void ConvertAll(benchmark::State& state, const char* kind, unsigned workers) {
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A bottom-up 24-bit BMP of noise: the library streams its rows to the resampler as they stand.
+std::vector<std::uint8_t> NoiseBmp(int width, int height) {
+  const auto stride = static_cast<std::uint32_t>((width * 3 + 3) / 4 * 4);
+  const std::uint32_t pixels = stride * static_cast<std::uint32_t>(height);
+  std::vector<std::uint8_t> bmp(54 + pixels);
+  const auto put32 = [&bmp](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bmp[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, 54);                                  // pixel offset
+  put32(14, 40);                                  // info header size
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));  // positive: bottom-up
+  bmp[26] = 1;                                    // planes
+  bmp[28] = 24;                                   // bits per pixel, no compression
+  put32(34, pixels);
+  std::mt19937 noise(7);
+  for (std::size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint8_t>(noise());
+  return bmp;
+}
+
+class DiscardRows final : public imaging::RowSink {
+ public:
+  void Row(const std::uint8_t* bgr) override { benchmark::DoNotOptimize(bgr); }
+};
+
+void ResampleRows(benchmark::State& state, imaging::Size source, imaging::Size target) {
+  const std::vector<std::uint8_t> bmp = NoiseBmp(source.width, source.height);
+  imaging::StreamScratch scratch;
+  DiscardRows sink;
+  for (auto _ : state) imaging::StreamBmpImage(bmp, target, 0, sink, scratch);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +116,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Preprocess/ImageMagick", ConvertAll<ImageMagick>, "magick", 1u)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Preprocess/Tavrino/AllCores", ConvertAll<Preprocess>, "ours", cores)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Preprocess/ImageMagick/AllCores", ConvertAll<ImageMagick>, "magick", cores)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Resample/Shrink1000x750To960x720", ResampleRows, imaging::Size{1000, 750}, imaging::Size{960, 720})
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Resample/Grow640x480To960x720", ResampleRows, imaging::Size{640, 480}, imaging::Size{960, 720})
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -5,20 +5,18 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "row_resampler_avx2.h"
 
 namespace imaging::detail {
 namespace {
-
-constexpr int kWeightBits = 14;
-constexpr int kWeightOne = 1 << kWeightBits;
-constexpr int kExtraBits = 8;  // precision kept between the passes
-constexpr int kDownShift = kWeightBits - kExtraBits;
-constexpr int kAcrossShift = kWeightBits + kExtraBits;
 
 // Target rows open at once: two where a direction shrinks (a source row on the border of two
 // target rows), a few more where it grows.
 // The most source pixels a target pixel reads on the horizontal pass's fixed-weight path.
 constexpr int kMostFixedTaps = 4;
+// Column values past the right edge: the plain fixed-weight loop reads up to 3 * (kMostFixedTaps
+// - 1) of them, the AVX2 one 11 (it loads 14 values from a pixel's first one on).
+constexpr int kColumnPad = 16;
 
 int MostOpenRows(int source, int target) noexcept { return 2 + (target + source - 1) / std::max(source, 1); }
 
@@ -70,7 +68,7 @@ RowResampler::Contributions RowResampler::Plan(int source, int target) {
   return plan;
 }
 
-RowResampler::RowResampler(Size source, Size target, RowSink& sink, StreamScratch& scratch)
+RowResampler::RowResampler(Size source, Size target, RowSink& sink, StreamScratch& scratch, ResampleLoops loops)
     : source_(source),
       target_(target),
       sink_(sink),
@@ -105,8 +103,10 @@ RowResampler::RowResampler(Size source, Size target, RowSink& sink, StreamScratc
       }
     }
   }
+  avx2_ = loops == ResampleLoops::Fastest && avx2::Usable();
+  if (avx2_ && taps_ != 0) avx2Weights_ = avx2::AcrossWeights(taps_, fixedWeights_.data(), target.width);
   // Pixels past the right edge, always 0, for the unused weights of the last target pixels.
-  column_.assign(values + 3 * (kMostFixedTaps - 1), 0);
+  column_.assign(values + kColumnPad, 0);
   out_.resize(static_cast<std::size_t>(target.width) * 3);
 }
 
@@ -114,8 +114,8 @@ std::uint64_t RowResampler::MemoryNeeded(Size source, Size target) noexcept {
   if (source == target) return 0;
   const std::uint64_t values = static_cast<std::uint64_t>(std::max(source.width, 0)) * 3;
   const std::uint64_t plans = (static_cast<std::uint64_t>(target.width) + target.height) * 64;
-  return values * (4 * static_cast<std::uint64_t>(MostOpenRows(source.height, target.height)) + 2) + 2 * 3 * (kMostFixedTaps - 1) +
-         static_cast<std::uint64_t>(std::max(target.width, 0)) * 3 + plans;
+  return values * (4 * static_cast<std::uint64_t>(MostOpenRows(source.height, target.height)) + 2) + 2 * kColumnPad +
+         static_cast<std::uint64_t>(std::max(target.width, 0)) * 3 + plans + avx2::AcrossWeightBytes(target.width);
 }
 
 void RowResampler::Row(const std::uint8_t* row) {
@@ -125,6 +125,14 @@ void RowResampler::Row(const std::uint8_t* row) {
     sink_.Row(row);
     return;
   }
+  if (avx2_) {
+    RowAvx2(current, row);
+  } else {
+    RowPlain(current, row);
+  }
+}
+
+void RowResampler::RowPlain(int current, const std::uint8_t* row) {
   const std::size_t values = static_cast<std::size_t>(source_.width) * 3;
   // Target rows whose range starts here get their sums started.
   while (nextOpen_ < target_.height && down_.first[static_cast<std::size_t>(nextOpen_)] <= current) {
@@ -147,24 +155,53 @@ void RowResampler::Emit(int row) {
   const std::int32_t* sums = sums_.data() + static_cast<std::size_t>(row % slots_) * values;
   std::uint16_t* column = column_.data();
   for (std::size_t i = 0; i < values; ++i) column[i] = static_cast<std::uint16_t>(sums[i] >> kDownShift);
+  Across(column);
+}
 
+void RowResampler::RowAvx2(int current, const std::uint8_t* row) {
+  // A target row's first source row starts its sums (in place of a pass that clears them) and
+  // its last one shifts them straight into the column row, which is handed on at once. Rows end
+  // in order, since the last source row of each target row grows with the target row.
+  const std::size_t values = static_cast<std::size_t>(source_.width) * 3;
+  while (nextOpen_ < target_.height && down_.first[static_cast<std::size_t>(nextOpen_)] <= current) ++nextOpen_;
+  for (int y = nextOut_; y < nextOpen_; ++y) {
+    const auto index = static_cast<std::size_t>(y);
+    const int k = current - down_.first[index];
+    if (k < 0 || k >= down_.count[index]) continue;
+    const std::int32_t w = down_.weights[static_cast<std::size_t>(down_.offset[index] + k)];
+    const bool start = k == 0;
+    const bool finish = k == down_.count[index] - 1;
+    const avx2::DownStep step = finish ? (start ? avx2::DownStep::Only : avx2::DownStep::Finish)
+                                       : (start ? avx2::DownStep::Start : avx2::DownStep::Add);
+    avx2::Down(step, row, w, sums_.data() + static_cast<std::size_t>(y % slots_) * values, column_.data(), values);
+    if (finish) {
+      Across(column_.data());
+      nextOut_ = y + 1;
+    }
+  }
+}
+
+void RowResampler::Across(const std::uint16_t* column) {
   std::uint8_t* out = out_.data();
+  const int done = avx2_ && taps_ != 0 ? avx2::Across(taps_, column, across_.first.data(), avx2Weights_.data(), target_.width, out) : 0;
   switch (taps_) {
     case 2:
-      AcrossFixed<2>(column, out);
-      sink_.Row(out);
-      return;
+      AcrossFixed<2>(column, out, done);
+      break;
     case 3:
-      AcrossFixed<3>(column, out);
-      sink_.Row(out);
-      return;
+      AcrossFixed<3>(column, out, done);
+      break;
     case 4:
-      AcrossFixed<4>(column, out);
-      sink_.Row(out);
-      return;
+      AcrossFixed<4>(column, out, done);
+      break;
     default:
+      AcrossAny(column, out);
       break;
   }
+  sink_.Row(out);
+}
+
+void RowResampler::AcrossAny(const std::uint16_t* column, std::uint8_t* out) const noexcept {
   constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
   for (int x = 0; x < target_.width; ++x) {
     const auto index = static_cast<std::size_t>(x);
@@ -180,15 +217,15 @@ void RowResampler::Emit(int row) {
     out[3 * x + 1] = static_cast<std::uint8_t>(std::min(255, g >> kAcrossShift));
     out[3 * x + 2] = static_cast<std::uint8_t>(std::min(255, r >> kAcrossShift));
   }
-  sink_.Row(out);
 }
 
 template <int Taps>
-void RowResampler::AcrossFixed(const std::uint16_t* column, std::uint8_t* out) const noexcept {
+void RowResampler::AcrossFixed(const std::uint16_t* column, std::uint8_t* out, int begin) const noexcept {
   constexpr std::int32_t kHalf = 1 << (kAcrossShift - 1);
-  const std::int32_t* w = fixedWeights_.data();
+  const std::int32_t* w = fixedWeights_.data() + static_cast<std::ptrdiff_t>(begin) * Taps;
   const int* first = across_.first.data();
-  for (int x = 0; x < target_.width; ++x, w += Taps, out += 3) {
+  out += 3 * static_cast<std::ptrdiff_t>(begin);
+  for (int x = begin; x < target_.width; ++x, w += Taps, out += 3) {
     const std::uint16_t* pixel = column + 3 * static_cast<std::size_t>(first[x]);
     std::int32_t b = kHalf, g = kHalf, r = kHalf;
     for (int k = 0; k < Taps; ++k) {
