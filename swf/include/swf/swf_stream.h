@@ -208,6 +208,14 @@ class TSWFStreamReader final : public TBasedSWFStream {
   void LoadFromBuffer(ByteBuffer&& file);
   void Inflate(std::span<const std::uint8_t> compressed, std::uint64_t expected);
   void ScanTags(bool createObjects, bool parseActions);
+  // The entries of the body's tags, without objects; wanted gets the indices of those that get one.
+  void ScanEntries(bool createObjects, std::vector<std::size_t>& wanted);
+  // The objects of the wanted entries from begin to end, read in order with the context.
+  void ReadObjects(const std::vector<std::size_t>& wanted, std::size_t begin, std::size_t end, TSWFReadContext& context,
+                   const TSWFReadOptions& options);
+  // The same on several threads, each from a fresh context. False (and no objects) when a tag
+  // read depends on the tags before it; they must then be read in order.
+  bool ReadObjectsInParallel(const std::vector<std::size_t>& wanted, const TSWFReadOptions& options, unsigned threads);
 
   bool isValid_ = false;
   TSWFReadContext context_;

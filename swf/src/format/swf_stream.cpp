@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -379,14 +381,44 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
   }
 }
 
+namespace {
+
+// From this many tags on, their objects are read on several threads.
+constexpr std::size_t kTagsReadInParallel = 4096;
+constexpr unsigned kMostReadThreads = 8;
+
+// Font tags whose reading depends on the tags read before them (a DefineFontInfo reads as many
+// codes as the last DefineFont had glyphs): where any was read, the tags are read again in order.
+bool ReadsAcrossTags(const TSWFObject& tag) {
+  const auto depends = [](std::uint16_t code) {
+    return code == kTagDefineFont || code == kTagDefineFontInfo || code == kTagDefineFontInfo2;
+  };
+  if (depends(tag.TagCode)) return true;
+  for (const TSWFObject* nested : tag.NestedTags()) {
+    if (depends(nested->TagCode)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TSWFStreamReader::ScanTags(bool createObjects, bool parseActions) {
   context_ = {};
   context_.DataViews = DataViews;
+  // The entries first, then the objects of those that get one.
+  std::vector<std::size_t> wanted;
+  ScanEntries(createObjects, wanted);
+  if (wanted.empty()) return;
+  const TSWFReadOptions options{Version(), parseActions};
+  const unsigned threads = std::min(std::thread::hardware_concurrency(), kMostReadThreads);
+  if (wanted.size() >= kTagsReadInParallel && threads > 1 && ReadObjectsInParallel(wanted, options, threads)) return;
+  ReadObjects(wanted, 0, wanted.size(), context_, options);
+}
+
+void TSWFStreamReader::ScanEntries(bool createObjects, std::vector<std::size_t>& wanted) {
   const std::size_t size = Body.Size();
   // The list grows with the tags actually read, never by what the body's size could hold.
   ByteCursor cursor(Body.Bytes());
-  TBitsEngine engine(cursor, &context_);
-  const TSWFReadOptions options{Version(), parseActions};
   std::uint16_t frame = 1;
   while (cursor.Remaining() > 0) {
     ReportProgress(cursor.Position(), size, spsReadTags);
@@ -411,21 +443,8 @@ void TSWFStreamReader::ScanTags(bool createObjects, bool parseActions) {
 
     bool createObject = createObjects;
     if (createObject && OnCreateTagObject) OnCreateTagObject(entry, createObject);
-    const std::size_t bodyStart = cursor.Position();
-    if (createObject) {
-      try {
-        entry.TagObject = ReadTagObject(engine, header, options);
-      } catch (const SwfError& error) {
-        entry.TagObject = MakeErrorTag(header, {Body.Data() + bodyStart, header.BodyLength}, error.what());
-        entry.TagCode = kTagError;
-      }
-      if (entry.TagObject) {
-        for (TSWFObject* nested : entry.TagObject->NestedTags()) {
-          entry.SpriteTags.push_back({nested->TagCode, nested->BodySize, nested});
-        }
-      }
-    }
-    cursor.Seek(bodyStart + header.BodyLength);
+    if (createObject) wanted.push_back(TagList.size());
+    cursor.Seek(cursor.Position() + header.BodyLength);
     TagList.push_back(std::move(entry));
     if (truncated) break;
     // What follows the movie's End tag is no part of it: kept whole as one entry, so that a body
@@ -441,6 +460,67 @@ void TSWFStreamReader::ScanTags(bool createObjects, bool parseActions) {
       break;
     }
   }
+}
+
+void TSWFStreamReader::ReadObjects(const std::vector<std::size_t>& wanted, std::size_t begin, std::size_t end,
+                                   TSWFReadContext& context, const TSWFReadOptions& options) {
+  ByteCursor cursor(Body.Bytes());
+  TBitsEngine engine(cursor, &context);
+  for (std::size_t k = begin; k < end; ++k) {
+    TSWFTagInfo& entry = TagList[wanted[k]];
+    const TSWFTagHeader header{entry.TagCode, entry.BodyLength, entry.LongHeader};
+    const std::size_t bodyStart = entry.Position + (entry.LongHeader ? 6 : 2);
+    cursor.Seek(bodyStart);
+    try {
+      entry.TagObject = ReadTagObject(engine, header, options);
+    } catch (const SwfError& error) {
+      entry.TagObject = MakeErrorTag(header, {Body.Data() + bodyStart, header.BodyLength}, error.what());
+      entry.TagCode = kTagError;
+    }
+    if (entry.TagObject) {
+      for (TSWFObject* nested : entry.TagObject->NestedTags()) {
+        entry.SpriteTags.push_back({nested->TagCode, nested->BodySize, nested});
+      }
+    }
+  }
+}
+
+bool TSWFStreamReader::ReadObjectsInParallel(const std::vector<std::size_t>& wanted, const TSWFReadOptions& options,
+                                             unsigned threads) {
+  std::vector<std::exception_ptr> failures(threads);
+  {
+    std::vector<std::jthread> readers;
+    const std::size_t share = (wanted.size() + threads - 1) / threads;
+    for (unsigned t = 0; t < threads; ++t) {
+      const std::size_t begin = std::min(wanted.size(), t * share);
+      const std::size_t end = std::min(wanted.size(), begin + share);
+      readers.emplace_back([this, &wanted, &options, &failures, t, begin, end] {
+        try {
+          TSWFReadContext context;
+          context.DataViews = DataViews;
+          ReadObjects(wanted, begin, end, context, options);
+        } catch (...) {
+          failures[t] = std::current_exception();
+        }
+      });
+    }
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  const bool independent = std::none_of(wanted.begin(), wanted.end(), [this](std::size_t index) {
+    const TSWFTagInfo& entry = TagList[index];
+    return entry.TagObject && ReadsAcrossTags(*entry.TagObject);
+  });
+  if (independent) return true;
+  // Read again in order, as one reader would.
+  for (const std::size_t index : wanted) {
+    TSWFTagInfo& entry = TagList[index];
+    if (entry.TagCode == kTagError) entry.TagCode = platform::LoadU16LE(Body.Data() + entry.Position) >> 6;
+    entry.TagObject.reset();
+    entry.SpriteTags.clear();
+  }
+  return false;
 }
 
 void TSWFStreamReader::BuildBody() {

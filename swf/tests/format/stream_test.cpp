@@ -11,6 +11,7 @@
 #include "swf/action_tags.h"
 #include "swf/bitmap_tags.h"
 #include "swf/control_tags.h"
+#include "swf/font_tags.h"
 #include "swf/place_object.h"
 #include "swf/shape_tags.h"
 #include "swf/swf_error.h"
@@ -246,6 +247,35 @@ TEST(Scanning, EntriesFramesAndHeaders) {
   int objects = 0;
   for (const auto& entry : reader.TagList) objects += entry.TagObject != nullptr;
   EXPECT_EQ(objects, 1);
+}
+
+// A movie long enough for its tags to be read on several threads reads as in one pass: a broken
+// tag among them becomes an error tag, and a DefineFontInfo far from its DefineFont still gets
+// the font's glyph count.
+TEST(Scanning, ManyTagsReadAsInOnePass) {
+  constexpr int kFrames = 5000;
+  Bytes movie = Hex("46 57 53 06 00 00 00 00 | 00 | 00 0C 01 00");
+  swf_test::Append(movie, Hex("8A 02 | 01 00 | 04 00 06 00 | 10 00 | 10 00"));  // DefineFont, two glyphs
+  for (int i = 0; i < kFrames; ++i) swf_test::Append(movie, Hex("40 00"));     // ShowFrame
+  swf_test::Append(movie, Hex("81 06 | 06"));                                    // PlaceObject2 cut short
+  swf_test::Append(movie, Hex("47 03 | 01 00 | 01 41 | 00 | 41 42"));            // DefineFontInfo
+  swf_test::Append(movie, Hex("00 00"));
+  platform::StoreU32LE(movie.data() + 4, static_cast<std::uint32_t>(movie.size()));
+
+  TSWFStreamReader reader;
+  reader.LoadFromStream(movie);
+  reader.ReadTags(true, false);
+  ASSERT_EQ(reader.TagList.size(), kFrames + 4u);
+  for (int i = 1; i <= kFrames; ++i) {
+    const TSWFTagInfo& frame = reader.GetTagInfo(static_cast<std::size_t>(i));
+    ASSERT_NE(frame.TagObject, nullptr) << i;
+    ASSERT_EQ(frame.TagObject->TagCode, kTagShowFrame) << i;
+    ASSERT_EQ(frame.Frame, i) << i;
+  }
+  EXPECT_EQ(reader.GetTagInfo(kFrames + 1).TagCode, kTagError);
+  const auto& info = dynamic_cast<const TSWFDefineFontInfo&>(*reader.GetTagInfo(kFrames + 2).TagObject);
+  EXPECT_EQ(info.CodeTable, (std::vector<std::uint16_t>{0x41, 0x42}));
+  EXPECT_EQ(reader.GetTagInfo(kFrames + 3).TagCode, kTagEnd);
 }
 
 TEST(RoundTrips, EveryFixtureWritesBackItsBytes) {
