@@ -22,8 +22,8 @@
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <future>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -300,8 +300,8 @@ class TFlash {
   std::vector<HeldLine> draftLines_;  // step 3's lines
   CaptionDraft captionDraft_;
   struct ReservedBodies {
-    swf::ByteBuffer pictures;
-    swf::ByteBuffer final;
+    swf::ByteBuffer pictureMovie;
+    swf::ByteBuffer finalMovie;
   };
   std::future<ReservedBodies> reservedBodies_;
   swf::ByteBuffer finalBody_;

@@ -146,13 +146,13 @@ void TFlash::DraftPhoto(int index) {
 
 void TFlash::ReserveBodiesAhead() {
   const double perPhoto = static_cast<double>(pictureMovie_->EstimatedBodySize()) / nextPicture_;
-  const auto pictures = static_cast<std::size_t>(perPhoto * static_cast<double>(Photos.size()) * kReserveMargin);
+  const auto pictureBytes = static_cast<std::size_t>(perPhoto * static_cast<double>(Photos.size()) * kReserveMargin);
   // The final movie holds the pictures, the captions and the bar.
-  const std::size_t final = pictures + pictures / 8;
-  reservedBodies_ = std::async(std::launch::async, [pictures, final] {
+  const std::size_t finalBytes = pictureBytes + pictureBytes / 8;
+  reservedBodies_ = std::async(std::launch::async, [pictureBytes, finalBytes] {
     ReservedBodies bodies;
-    bodies.pictures.ReserveTouched(pictures, swf::TBasedSWFStream::kHeaderRoom);
-    bodies.final.ReserveTouched(final, swf::TBasedSWFStream::kHeaderRoom);
+    bodies.pictureMovie.ReserveTouched(pictureBytes, swf::TBasedSWFStream::kHeaderRoom);
+    bodies.finalMovie.ReserveTouched(finalBytes, swf::TBasedSWFStream::kHeaderRoom);
     return bodies;
   });
 }
@@ -161,8 +161,8 @@ void TFlash::UseReservedBodies(swf::TFlashMovie& pictures) {
   if (!reservedBodies_.valid()) return;
   try {
     ReservedBodies bodies = reservedBodies_.get();
-    pictures.Body = std::move(bodies.pictures);
-    finalBody_ = std::move(bodies.final);
+    pictures.Body = std::move(bodies.pictureMovie);
+    finalBody_ = std::move(bodies.finalMovie);
   } catch (const std::bad_alloc&) {
     // The bodies are then reserved as they are written.
   }

@@ -10,14 +10,14 @@
 namespace imaging::detail {
 namespace {
 
-// Target rows open at once: two where a direction shrinks (a source row on the border of two
-// target rows), a few more where it grows.
 // The most source pixels a target pixel reads on the horizontal pass's fixed-weight path.
 constexpr int kMostFixedTaps = 4;
 // Column values past the right edge: the plain fixed-weight loop reads up to 3 * (kMostFixedTaps
 // - 1) of them, the AVX2 one 11 (it loads 14 values from a pixel's first one on).
 constexpr int kColumnPad = 16;
 
+// Target rows open at once: two where a direction shrinks (a source row on the border of two
+// target rows), a few more where it grows.
 int MostOpenRows(int source, int target) noexcept { return 2 + (target + source - 1) / std::max(source, 1); }
 
 }  // namespace

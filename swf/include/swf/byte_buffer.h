@@ -19,8 +19,8 @@ namespace swf {
 // Growable bytes with a position, like a memory stream: writes overwrite at the position and
 // extend the buffer past its end. Owns its memory; movable, not copyable (bodies can be large).
 // Bytes erased from the front leave room there, which Prepend fills again, so a movie's header
-// can be put in front of or taken off its body without moving the body; growing keeps that room. Allocation failure throws
-// std::bad_alloc.
+// can be put in front of or taken off its body without moving the body; growing keeps that
+// room. Allocation failure throws std::bad_alloc.
 class ByteBuffer {
  public:
   ByteBuffer() = default;

@@ -285,7 +285,6 @@ class TFlashMovie : public TBasedSWFStream {
   std::uint64_t EstimatedBodySize() const;
 
  private:
-
   // The start of the body (its background, sound head and protection); the objects follow.
   void StartBody();
   // Writes the objects after those already in the body.

@@ -313,8 +313,7 @@ void TFlashMovie::BuildBody() {
     std::optional<WrittenBody>& written;
     ~Forget() { written.reset(); }
   } forget{written_};
-  if (!written_) StartBody();
-  WriteNewObjects();
+  BuildBodySoFar();
   if (objects_.empty() || !dynamic_cast<const TSWFEnd*>(objects_.back().get())) {
     TBitsEngine engine(Body);
     TSWFEnd().WriteToStream(engine);
