@@ -67,10 +67,11 @@ try:
     first = subprocess.run([os.path.join(bin_dir, "renovo"), "-V", "1.0.0.0", "-U", "/nonexistent/uninstall me",
                             "-P", "13", "-H", "7", "-ID", str(os.getpid())], env=env, timeout=30)
     assert first.returncode == 0, first.returncode
-    copies = [n for n in os.listdir(os.path.join(env["XDG_RUNTIME_DIR"], "tavrino")) if n.startswith("QVUpdate-")]
-    assert copies, "no private copy"
     size = wait_for("the offer", lambda: window_size("Online Upgrade"))
     assert size == "400x302", size
+    # The copy runs from the private folder, whose file it removed as it started.
+    copies = [n for n in os.listdir(os.path.join(env["XDG_RUNTIME_DIR"], "tavrino")) if n.startswith("QVUpdate-")]
+    assert not copies, copies
     request = open(os.path.join(work, "requests", "0001.txt"), "rb").read()
     assert b"productId=13&versionId=1.0.0.0" in request, request
     subprocess.run(["import", "-window", "root", os.path.join(work, "renovo-offer.png")], env=env)

@@ -80,20 +80,18 @@ KeyPair MakeKeyPair(const fs::path& folder, const std::string& name) {
   return pair;
 }
 
-void MakeSignedPackage(const fs::path& installer, const KeyPair& key, const fs::path& package) {
+void MakeSignedPackage(const fs::path& installer, const KeyPair& key, const fs::path& package, const std::string& version) {
+  const auto u32 = [](std::size_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+  };
+  WriteString(package, ReadString(installer) + version + u32(version.size()));
   const fs::path signature = package.string() + ".sig";
   Run("openssl dgst -sha256 -sign " + ShellQuote(key.privateKey.string()) + " -out " + ShellQuote(signature.string()) +
-      " " + ShellQuote(installer.string()));
+      " " + ShellQuote(package.string()));
   const std::string bytes = ReadString(signature);
-  const auto size = static_cast<std::uint32_t>(bytes.size());
-  std::string trailer = bytes;
-  trailer += static_cast<char>(size & 0xFF);
-  trailer += static_cast<char>((size >> 8) & 0xFF);
-  trailer += static_cast<char>((size >> 16) & 0xFF);
-  trailer += static_cast<char>(size >> 24);
-  trailer += "TVSG";
-  Run("cp " + ShellQuote(installer.string()) + " " + ShellQuote(package.string()));
-  WriteString(signature, trailer);
+  WriteString(signature, bytes + u32(bytes.size()) + "TVS2");
   Run("cat " + ShellQuote(signature.string()) + " >> " + ShellQuote(package.string()));
   fs::remove(signature);
 }
@@ -148,6 +146,13 @@ void ServiceServer::Answer(const std::string& path, int status, const std::strin
 
 void ServiceServer::AnswerFile(const std::string& path, const fs::path& file, long long contentLength) {
   std::string route = JsonString(path) + ": {\"status\": 200, \"body_file\": " + JsonString(file.string());
+  if (contentLength >= 0) route += ", \"content_length\": " + std::to_string(contentLength);
+  routes_.push_back(route + "}");
+  WriteScript();
+}
+
+void ServiceServer::AnswerStream(const std::string& path, long long bytes, long long contentLength) {
+  std::string route = JsonString(path) + ": {\"status\": 200, \"stream_bytes\": " + std::to_string(bytes);
   if (contentLength >= 0) route += ", \"content_length\": " + std::to_string(contentLength);
   routes_.push_back(route + "}");
   WriteScript();

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""A whole online update under Xvfb, run by a copy of renovo keyed with a test key (its PUBKEY
+resource replaced with tavrino-resource): the offer is accepted with the keyboard, the package is
+fetched from a loopback HTTPS service and verified, the main program (already gone) is asked to
+close, the uninstaller it names does not exist (as on this platform) and is reported, and the
+verified installer runs. The service's INFO text, full of markup, shows as plain text; no copy of
+renovo stays in the private folder. Usage: update_check.py BIN_DIR SOURCE_DIR"""
+import json, os, shutil, struct, subprocess, sys, tempfile, time
+
+bin_dir, source_dir = sys.argv[1], sys.argv[2]
+work = tempfile.mkdtemp(prefix="tvr-update-")
+env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(work, "run"), XDG_CONFIG_HOME=os.path.join(work, "config"),
+           TAVRINO_HOME=os.path.join(work, "home"), QT_QPA_PLATFORM="xcb",
+           DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
+for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
+    env.pop(name, None)
+os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "tavrino"))
+private = os.path.join(env["XDG_RUNTIME_DIR"], "tavrino")
+children = []
+RED_INFO = '<font color="#ff0000" size="7">RESTART NOW</font><img src="/usr/share/pixmaps/debian-logo.png">'
+
+
+def start(args, **kwargs):
+    p = subprocess.Popen(args, env=env, **kwargs)
+    children.append(p)
+    return p
+
+
+def run(args):
+    subprocess.run(args, env=env, check=True, capture_output=True)
+
+
+def wait_for(what, check, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise SystemExit("timed out waiting for " + what)
+
+
+def visible_window(name):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=env,
+                         capture_output=True, text=True).stdout.split()
+    return out[0] if out else None
+
+
+def window_size(window):
+    out = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True).stdout
+    sizes = dict(line.strip().split(":", 1) for line in out.splitlines() if line.strip().startswith(("Width", "Height")))
+    return "%sx%s" % (sizes.get("Width", "").strip(), sizes.get("Height", "").strip())
+
+
+def press(window, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", key], env=env)
+
+
+def red_pixels(picture):
+    """The pixels of a picture that are clearly red (what the markup asks for)."""
+    out = subprocess.run(["convert", picture, "-depth", "8", "-format", "%c", "histogram:info:-"],
+                         capture_output=True, text=True, check=True).stdout
+    red = 0
+    for line in out.splitlines():
+        count, _, rest = line.strip().partition(":")
+        colour = rest.strip().split(")")[0].lstrip("(").split(",")
+        r, g, b = (int(float(v)) for v in colour[:3])
+        if r > 180 and g < 80 and b < 80:
+            red += int(count)
+    return red
+
+
+def copies():
+    return [n for n in os.listdir(private) if n.startswith("QVUpdate-")] if os.path.isdir(private) else []
+
+
+def renovo_processes():
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/exe" % pid).startswith(private):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+try:
+    read, write = os.pipe()
+    start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24"], pass_fds=[write])
+    os.close(write)
+    env["DISPLAY"] = ":" + os.read(read, 16).decode().strip()
+
+    # The service's certificate, the test key, and a package signed with it as releases are.
+    run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+         "-keyout", os.path.join(work, "k.pem"), "-out", os.path.join(work, "c.pem")])
+    run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-out", os.path.join(work, "test.key")])
+    run(["openssl", "pkey", "-in", os.path.join(work, "test.key"), "-pubout", "-out", os.path.join(work, "test.pub")])
+    marker = os.path.join(work, "installed")
+    installer = b"#!/bin/sh\necho \"$#\" > '%s'\n" % marker.encode()
+    version = b"2.0"
+    signed = installer + version + struct.pack("<I", len(version))
+    with open(os.path.join(work, "signed"), "wb") as f:
+        f.write(signed)
+    run(["openssl", "dgst", "-sha256", "-sign", os.path.join(work, "test.key"), "-out", os.path.join(work, "sig"),
+         os.path.join(work, "signed")])
+    signature = open(os.path.join(work, "sig"), "rb").read()
+    package = os.path.join(work, "Tavrino-2.0.run")
+    with open(package, "wb") as f:
+        f.write(signed + signature + struct.pack("<I", len(signature)) + b"TVS2")
+
+    # The copy of the update program that trusts the test key.
+    keyed = os.path.join(work, "bin", "renovo")
+    os.makedirs(os.path.dirname(keyed))
+    shutil.copy(os.path.join(bin_dir, "renovo"), keyed)
+    run([os.path.join(bin_dir, "tavrino-resource"), "set", keyed, "PUBKEY", "1", "0", os.path.join(work, "test.pub")])
+
+    os.makedirs(os.path.join(work, "requests"))
+    script = os.path.join(work, "script.json")
+    start([sys.executable, os.path.join(source_dir, "online/tests/servers/https_server.py"), "--port-file",
+           os.path.join(work, "port"), "--script", script, "--log", os.path.join(work, "requests"),
+           "--cert", os.path.join(work, "c.pem"), "--key", os.path.join(work, "k.pem")])
+    port = wait_for("the service", lambda: os.path.exists(os.path.join(work, "port")) and open(os.path.join(work, "port")).read())
+    offer = ("<a><STATE>1</STATE><VERSION>2.0</VERSION><DOWNLOAD>https://127.0.0.1:%s/dl/Tavrino-2.0.run</DOWNLOAD>"
+             "<UPDATEMSG>Faster.</UPDATEMSG><INFO></INFO></a>") % port
+    offer = offer.replace("<INFO></INFO>", "<INFO>%s</INFO>" % RED_INFO.replace("&", "&amp;").replace("<", "&lt;"))
+    with open(script, "w") as f:
+        json.dump({"/updateonline/index.php": {"body": offer}, "/dl/Tavrino-2.0.run": {"body_file": package}}, f)
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "tavrino", "Online"), "w") as f:
+        f.write("UpdateService=https://127.0.0.1:%s\nCaFile=%s\n" % (port, os.path.join(work, "c.pem")))
+
+    # The main program has ended already: its process id names no process any more.
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    first = subprocess.run([keyed, "-V", "1.0.0.0", "-U", os.path.join(work, "no such folder", "unins000.exe"),
+                            "-P", "13", "-H", "7", "-ID", str(gone.pid)], env=env, timeout=30)
+    assert first.returncode == 0, first.returncode
+
+    dialog = wait_for("the offer", lambda: visible_window("Online Upgrade"))
+    assert window_size(dialog) == "400x302", window_size(dialog)
+    assert not copies(), "the running copy kept its file: %s" % copies()
+    press(dialog, "Return")  # Upgrade Now
+    wizard = wait_for("the wizard", lambda: (w := visible_window("Online Upgrade")) and window_size(w) == "500x350" and w)
+    press(wizard, "Return")  # Next: download and update
+
+    wait_for("the installer", lambda: os.path.exists(marker) and open(marker).read() == "0\n", 60)
+    settings_file = os.path.join(env["XDG_CONFIG_HOME"], "tavrino", "Corvanta", "13")
+    wait_for("the update's end", lambda: os.path.exists(settings_file) and "LastUpdate" in open(settings_file).read())
+    # The update page then shows the service's INFO text: as plain text, so no red may appear
+    # (markup would show at the next repaint; give it a moment to do so).
+    shot = os.path.join(work, "renovo-update.png")
+
+    deadline = time.time() + 1.5
+    while time.time() < deadline:
+        subprocess.run(["import", "-window", wizard, shot], env=env, check=True)
+        assert red_pixels(shot) == 0, "the INFO text was shown as markup"
+    requests = sorted(os.listdir(os.path.join(work, "requests")))
+    assert len(requests) == 2, requests
+    assert open(os.path.join(work, "requests", requests[1]), "rb").read().startswith(b"GET /dl/Tavrino-2.0.run "), requests
+    keep = os.environ.get("TAVRINO_TEST_OUTPUT")
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        shutil.copy(shot, keep)
+
+    # The wizard stays open on the update page; once it is ended nothing of the program stays.
+    for pid in renovo_processes():
+        os.kill(pid, 15)
+    wait_for("the copy to end", lambda: not renovo_processes())
+    assert not copies(), copies()
+    print("update ok")
+finally:
+    for p in reversed(children):
+        p.terminate()
+    for pid in renovo_processes():
+        try:
+            os.kill(pid, 9)
+        except OSError:
+            pass
+    for p in children:
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+    shutil.rmtree(work, ignore_errors=True)
