@@ -54,7 +54,9 @@ TEST(RenovoWindowsTest, MessagesShowTheirTextAsPlainText) {
     red = RedPixels(*box);
     box->done(QMessageBox::Ok);
   });
-  online_ui::ShowMessage(nullptr, "Upgrate", "Downloading error.\r\n" + kRedMarkup, QMessageBox::NoIcon, QMessageBox::Ok);
+  // As the album program reports a failed request: a fixed text, then the error's message.
+  online_ui::ShowMessage(nullptr, "Albrisa", "There is an error in connection with sever:" + kRedMarkup, QMessageBox::NoIcon,
+                         QMessageBox::Ok);
   EXPECT_EQ(red, 0);
 }
 
