@@ -66,15 +66,13 @@ pid_t RestartFromCopy(const std::vector<std::string>& arguments, const InstanceL
   std::vector<std::string> copyArguments(arguments);
   copyArguments.push_back("-E");
   // The copy inherits the locked descriptor: the lock never lapses between the two runs.
-  ::fcntl(lock.Descriptor(), F_SETFD, 0);
-  pid_t child = -1;
-  try {
-    child = platform::StartProgram(copy, copyArguments, {std::string(kLockVariable) + "=" + std::to_string(lock.Descriptor())});
-  } catch (...) {
-    ::fcntl(lock.Descriptor(), F_SETFD, FD_CLOEXEC);
-    throw;
-  }
-  ::fcntl(lock.Descriptor(), F_SETFD, FD_CLOEXEC);
+  struct InheritedWhileStarting {
+    int fd;
+    explicit InheritedWhileStarting(int descriptor) : fd(descriptor) { ::fcntl(fd, F_SETFD, 0); }
+    ~InheritedWhileStarting() { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
+  } inherited(lock.Descriptor());
+  const pid_t child =
+      platform::StartProgram(copy, copyArguments, {std::string(kLockVariable) + "=" + std::to_string(lock.Descriptor())});
   guard.started = true;
   return child;
 }
@@ -90,7 +88,9 @@ void RemoveRunningCopy() {
   } catch (const std::exception&) {
     return;
   }
-  if (self.parent_path() == folder && self.filename().string().starts_with(kCopyPrefix)) ::unlink(self.c_str());
+  if (self.filename().string().starts_with(kCopyPrefix) && std::filesystem::equivalent(self.parent_path(), folder, error)) {
+    ::unlink(self.c_str());
+  }
 }
 
 }  // namespace renovo

@@ -144,7 +144,17 @@ try:
     assert not copies(), "the running copy kept its file: %s" % copies()
     press(dialog, "Return")  # Upgrade Now
     wizard = wait_for("the wizard", lambda: (w := visible_window("Online Upgrade")) and window_size(w) == "500x350" and w)
-    press(wizard, "Return")  # Next: download and update
+    # "&Next >>": download and update. A window just shown may not take the key yet: press until
+    # the download has been asked for.
+    fetched = lambda: len(os.listdir(os.path.join(work, "requests"))) >= 2
+    for attempt in range(20):
+        press(wizard, "alt+n")
+        try:
+            wait_for("the download", fetched, 1)
+            break
+        except SystemExit:
+            pass
+    wait_for("the download", fetched, 1)
 
     wait_for("the installer", lambda: os.path.exists(marker) and open(marker).read() == "0\n", 60)
     settings_file = os.path.join(env["XDG_CONFIG_HOME"], "tavrino", "Corvanta", "13")

@@ -79,19 +79,14 @@ fs::path FolderOf(const fs::path& file) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
-// The prefix of the part files of a target: ".NAME.", with NAME cut short (at a character's
-// start) where the whole part-file name would pass the 255 bytes a file name may have, so that
-// every legal target has a part file.
+// The prefix of the part files of a target: ".NAME.", with NAME cut short where the whole
+// part-file name would pass the 255 bytes a file name may have, so that every legal target has a
+// part file.
 std::string PartPrefix(const fs::path& file) {
   constexpr std::size_t kMostNameBytes = 255;
   constexpr std::size_t kAdded = 2 + kUniqueNameLetters + std::string_view(".part").size();  // the dots, letters, suffix
-  std::string name = file.filename().string();
-  if (name.size() > kMostNameBytes - kAdded) {
-    std::size_t cut = kMostNameBytes - kAdded;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // inside a UTF-8 character
-    name.resize(cut);
-  }
-  return "." + name + ".";
+  const std::string name = file.filename().string();
+  return "." + name.substr(0, kMostNameBytes - kAdded) + ".";
 }
 
 // Removes the part files of earlier saves of the same file that no save holds any more (a save

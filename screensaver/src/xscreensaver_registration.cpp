@@ -311,8 +311,11 @@ void RegisterSaver(const XScreenSaverFiles& files, std::string_view label, const
   // A settings file that is a link to another is updated where it points.
   fs::path target = files.initFile;
   std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(files.initFile, error))) target = fs::canonical(files.initFile, error);
-  if (error) throw std::runtime_error("cannot reach " + files.initFile.string() + ": " + error.message());
+  if (fs::is_symlink(fs::symlink_status(files.initFile, error))) {
+    target = fs::canonical(files.initFile, error);
+    if (error) throw std::runtime_error("cannot reach " + files.initFile.string() + ": " + error.message());
+  }
+  error.clear();  // a missing file is made
   // Installers that run at once take turns: each reads the file another one has written. The file
   // itself is replaced by every write, so the lock lives in a file of its own beside it.
   const fs::path lockFile = target.string() + ".lock";
