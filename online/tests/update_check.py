@@ -5,40 +5,20 @@ fetched from a loopback HTTPS service and verified, the main program (already go
 close, the uninstaller it names does not exist (as on this platform) and is reported, and the
 verified installer runs. The service's INFO text, full of markup, shows as plain text; no copy of
 renovo stays in the private folder. Usage: update_check.py BIN_DIR SOURCE_DIR"""
-import json, os, shutil, struct, subprocess, sys, tempfile, time
+import json, os, shutil, struct, subprocess, sys, time
+
+from online_session import Session, poll, wait_for
 
 bin_dir, source_dir = sys.argv[1], sys.argv[2]
-work = tempfile.mkdtemp(prefix="tvr-update-")
-env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(work, "run"), XDG_CONFIG_HOME=os.path.join(work, "config"),
-           TAVRINO_HOME=os.path.join(work, "home"), QT_QPA_PLATFORM="xcb",
-           DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
-for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
-    env.pop(name, None)
-os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "tavrino"))
-private = os.path.join(env["XDG_RUNTIME_DIR"], "tavrino")
-children = []
+session = Session("tvr-update-", source_dir)
+work, env, private = session.work, session.env, session.private
+# No desktop bus: the settings dialog's secret lookup fails at once.
+env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + session.path("no-bus")
 RED_INFO = '<font color="#ff0000" size="7">RESTART NOW</font><img src="/usr/share/pixmaps/debian-logo.png">'
-
-
-def start(args, **kwargs):
-    p = subprocess.Popen(args, env=env, **kwargs)
-    children.append(p)
-    return p
 
 
 def run(args):
     subprocess.run(args, env=env, check=True, capture_output=True)
-
-
-def wait_for(what, check, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit("timed out waiting for " + what)
 
 
 def visible_window(name):
@@ -75,27 +55,10 @@ def copies():
     return [n for n in os.listdir(private) if n.startswith("QVUpdate-")] if os.path.isdir(private) else []
 
 
-def renovo_processes():
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if os.readlink("/proc/%s/exe" % pid).startswith(private):
-                found.append(int(pid))
-        except OSError:
-            pass
-    return found
-
-
 try:
-    read, write = os.pipe()
-    start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24"], pass_fds=[write])
-    os.close(write)
-    env["DISPLAY"] = ":" + os.read(read, 16).decode().strip()
+    session.start_xvfb()
 
-    # The service's certificate, the test key, and a package signed with it as releases are.
-    run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-         "-keyout", os.path.join(work, "k.pem"), "-out", os.path.join(work, "c.pem")])
+    # The test key, and a package signed with it as releases are.
     run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1",
          "-out", os.path.join(work, "test.key")])
     run(["openssl", "pkey", "-in", os.path.join(work, "test.key"), "-pubout", "-out", os.path.join(work, "test.pub")])
@@ -118,19 +81,14 @@ try:
     shutil.copy(os.path.join(bin_dir, "renovo"), keyed)
     run([os.path.join(bin_dir, "tavrino-resource"), "set", keyed, "PUBKEY", "1", "0", os.path.join(work, "test.pub")])
 
-    os.makedirs(os.path.join(work, "requests"))
     script = os.path.join(work, "script.json")
-    start([sys.executable, os.path.join(source_dir, "online/tests/servers/https_server.py"), "--port-file",
-           os.path.join(work, "port"), "--script", script, "--log", os.path.join(work, "requests"),
-           "--cert", os.path.join(work, "c.pem"), "--key", os.path.join(work, "k.pem")])
-    port = wait_for("the service", lambda: os.path.exists(os.path.join(work, "port")) and open(os.path.join(work, "port")).read())
+    port = session.start_service(script)
     offer = ("<a><STATE>1</STATE><VERSION>2.0</VERSION><DOWNLOAD>https://127.0.0.1:%s/dl/Tavrino-2.0.run</DOWNLOAD>"
              "<UPDATEMSG>Faster.</UPDATEMSG><INFO></INFO></a>") % port
     offer = offer.replace("<INFO></INFO>", "<INFO>%s</INFO>" % RED_INFO.replace("&", "&amp;").replace("<", "&lt;"))
     with open(script, "w") as f:
         json.dump({"/updateonline/index.php": {"body": offer}, "/dl/Tavrino-2.0.run": {"body_file": package}}, f)
-    with open(os.path.join(env["XDG_CONFIG_HOME"], "tavrino", "Online"), "w") as f:
-        f.write("UpdateService=https://127.0.0.1:%s\nCaFile=%s\n" % (port, os.path.join(work, "c.pem")))
+    session.use_service(port)
 
     # The main program has ended already: its process id names no process any more.
     gone = subprocess.Popen(["true"])
@@ -146,15 +104,8 @@ try:
     wizard = wait_for("the wizard", lambda: (w := visible_window("Online Upgrade")) and window_size(w) == "500x350" and w)
     # "&Next >>": download and update. A window just shown may not take the key yet: press until
     # the download has been asked for.
-    fetched = lambda: len(os.listdir(os.path.join(work, "requests"))) >= 2
-    for attempt in range(20):
-        press(wizard, "alt+n")
-        try:
-            wait_for("the download", fetched, 1)
-            break
-        except SystemExit:
-            pass
-    wait_for("the download", fetched, 1)
+    fetched = lambda: len(os.listdir(session.path("requests"))) >= 2
+    wait_for("the download", lambda: press(wizard, "alt+n") or poll(fetched, 1))
 
     wait_for("the installer", lambda: os.path.exists(marker) and open(marker).read() == "0\n", 60)
     settings_file = os.path.join(env["XDG_CONFIG_HOME"], "tavrino", "Corvanta", "13")
@@ -162,7 +113,6 @@ try:
     # The update page then shows the service's INFO text: as plain text, so no red may appear
     # (markup would show at the next repaint; give it a moment to do so).
     shot = os.path.join(work, "renovo-update.png")
-
     deadline = time.time() + 1.5
     while time.time() < deadline:
         subprocess.run(["import", "-window", wizard, shot], env=env, check=True)
@@ -176,22 +126,10 @@ try:
         shutil.copy(shot, keep)
 
     # The wizard stays open on the update page; once it is ended nothing of the program stays.
-    for pid in renovo_processes():
+    for pid in session.private_programs():
         os.kill(pid, 15)
-    wait_for("the copy to end", lambda: not renovo_processes())
+    wait_for("the copy to end", lambda: not session.private_programs())
     assert not copies(), copies()
     print("update ok")
 finally:
-    for p in reversed(children):
-        p.terminate()
-    for pid in renovo_processes():
-        try:
-            os.kill(pid, 9)
-        except OSError:
-            pass
-    for p in children:
-        try:
-            p.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-    shutil.rmtree(work, ignore_errors=True)
+    session.close()
