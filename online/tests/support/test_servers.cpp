@@ -86,14 +86,21 @@ void MakeSignedPackage(const fs::path& installer, const KeyPair& key, const fs::
     for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
     return bytes;
   };
-  WriteString(package, ReadString(installer) + version + u32(version.size()));
+  // The files are joined by cp and cat, so a large installer never passes through memory.
+  const fs::path tail = package.string() + ".tail";
+  const auto append = [&](const std::string& bytes) {
+    WriteString(tail, bytes);
+    Run("cat " + ShellQuote(tail.string()) + " >> " + ShellQuote(package.string()));
+    fs::remove(tail);
+  };
+  Run("cp " + ShellQuote(installer.string()) + " " + ShellQuote(package.string()));
+  append(version + u32(version.size()));
   const fs::path signature = package.string() + ".sig";
   Run("openssl dgst -sha256 -sign " + ShellQuote(key.privateKey.string()) + " -out " + ShellQuote(signature.string()) +
       " " + ShellQuote(package.string()));
   const std::string bytes = ReadString(signature);
-  WriteString(signature, bytes + u32(bytes.size()) + "TVS2");
-  Run("cat " + ShellQuote(signature.string()) + " >> " + ShellQuote(package.string()));
   fs::remove(signature);
+  append(bytes + u32(bytes.size()) + "TVS2");
 }
 
 namespace {
