@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   const auto key = online_testing::MakeKeyPair(folder.Path(), "release");
   testing_support::RunCommand("head -c " + std::to_string(megabytes) + "M /dev/urandom > " +
                               testing_support::ShellQuote((folder / "installer").string()));
-  online_testing::MakeSignedPackage(folder / "installer", key, folder / "package.bin");
+  online_testing::MakeSignedPackage(folder / "installer", key, folder / "package.bin", "2.0");
   online_testing::ServiceServer server(folder / "service", &certificate);
   server.AnswerFile("/package.bin", folder / "package.bin");
   std::filesystem::create_directory(folder / "ours");
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   options.caFile = certificate.certificate.string();
   const auto publicKey = renovo::PublicKey::FromPem(testing_support::ReadString(key.publicKey));
   const auto ourStart = Clock::now();
-  renovo::DownloadPackage(server.Url("/package.bin"), folder / "ours", publicKey, options, {}, nullptr);
+  renovo::DownloadPackage(server.Url("/package.bin"), folder / "ours", publicKey, "2.0", options, {}, nullptr);
   const double ours = std::chrono::duration<double>(Clock::now() - ourStart).count();
 
   // The same with programs we did not write: fetch, split off the signature, verify.

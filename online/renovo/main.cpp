@@ -40,6 +40,7 @@ renovo::LanguageTexts LoadLanguage() {
 
 int main(int argc, char** argv) {
   try {
+    renovo::RemoveRunningCopy();
     const auto lock = renovo::InstanceLock::Acquire(std::chrono::milliseconds(1000));
     if (!lock) return 0;
     const std::vector<std::string> arguments(argv + 1, argv + argc);

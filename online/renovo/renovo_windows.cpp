@@ -31,6 +31,7 @@ constexpr UINT WM_DOWNLOAD_PROGRESS = platform::WM_APP + 1;
 constexpr UINT WM_DOWNLOAD_END = platform::WM_APP + 2;
 constexpr UINT WM_MAIN_CLOSED = platform::WM_APP + 3;
 constexpr UINT WM_UPDATE_END = platform::WM_APP + 4;
+constexpr UINT WM_UNINSTALL_FAILED = platform::WM_APP + 5;
 
 const QString kTitle = QStringLiteral("Upgrate");
 
@@ -68,6 +69,7 @@ FindVersionDialog::FindVersionDialog(const FindVersionView& view, const Language
   layout->addWidget(band);
   auto* label = new QLabel(Q(view.label), this);
   label->setObjectName("lblNewVision");
+  label->setTextFormat(Qt::PlainText);  // it holds the service's VERSION text
   label->setWordWrap(true);
   if (view.labelMoved) {
     layout->addSpacing(70);
@@ -280,6 +282,7 @@ MainForm::MainForm(RenovoContext& context, UpdateSettings& settings)
   pages_->addWidget(finish_);
 
   doUpdate_ = new QLabel(caption("lblDoUpdate"), pages_);
+  doUpdate_->setTextFormat(Qt::PlainText);  // it shows the service's INFO text
   doUpdate_->setWordWrap(true);
   doUpdate_->setAlignment(Qt::AlignCenter);
   pages_->addWidget(doUpdate_);
@@ -355,8 +358,9 @@ void MainForm::StartDownload() {
   cancel_.Reset();
   const ConnectionSettings connection = settingDialog_->Current();
   const std::string url = check_ ? check_->Result().answer.download : std::string();
+  const std::string offeredVersion = check_ ? check_->Result().answer.version : std::string();
   const HWND window = window_;
-  worker_ = std::thread([this, window, connection, url] {
+  worker_ = std::thread([this, window, connection, url, offeredVersion] {
     UpdateWizard::DownloadEnd end = UpdateWizard::DownloadEnd::Done;
     std::string message;
     std::filesystem::path package;
@@ -367,7 +371,7 @@ void MainForm::StartDownload() {
         base.connectTimeout = std::chrono::seconds(60);
         return base;
       }());
-      package = DownloadPackage(url, connection.savePath, context_.key, options,
+      package = DownloadPackage(url, connection.savePath, context_.key, offeredVersion, options,
                                 [window](std::uint64_t done, std::uint64_t total) {
                                   platform::PostMessage(window, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(done), static_cast<LPARAM>(total));
                                 },
@@ -401,18 +405,16 @@ void MainForm::StartUpdate() {
     std::lock_guard lock(resultMutex_);
     package = package_;
   }
-  worker_ = std::thread([this, window, package] {
+  const std::string offeredVersion = check_ ? check_->Result().answer.version : std::string();
+  worker_ = std::thread([this, window, package, offeredVersion] {
     if (!CloseMainProgram(context_.options)) {
       platform::PostMessage(window, WM_UPDATE_END, static_cast<WPARAM>(UpdateWizard::UpdateEnd::MainStillRunning), 0);
       return;
     }
     platform::PostMessage(window, WM_MAIN_CLOSED, 0, 0);
-    UpdateWizard::UpdateEnd end = UpdateWizard::UpdateEnd::Started;
-    if (!RunUninstaller(context_.options.uninstaller)) {
-      end = UpdateWizard::UpdateEnd::UninstallFailed;
-    } else if (!StartInstaller(package, context_.key)) {
-      end = UpdateWizard::UpdateEnd::InstallFailed;
-    }
+    const bool started = UninstallAndInstall(context_.options.uninstaller, package, context_.key, offeredVersion,
+                                             [window] { platform::PostMessage(window, WM_UNINSTALL_FAILED, 0, 0); });
+    const auto end = started ? UpdateWizard::UpdateEnd::Started : UpdateWizard::UpdateEnd::InstallFailed;
     platform::PostMessage(window, WM_UPDATE_END, static_cast<WPARAM>(end), 0);
   });
 }
@@ -442,6 +444,10 @@ LRESULT MainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MAIN_CLOSED:
       wizard_.Updating();
+      ShowState();
+      break;
+    case WM_UNINSTALL_FAILED:
+      wizard_.UninstallFailed();
       ShowState();
       break;
     case WM_UPDATE_END: {

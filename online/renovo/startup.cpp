@@ -5,8 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
-
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/process.h"
@@ -39,14 +38,8 @@ std::optional<platform::UniqueFd> HandedOverLock() {
 
 std::optional<InstanceLock> InstanceLock::Acquire(std::chrono::milliseconds timeout) {
   if (auto handed = HandedOverLock()) return InstanceLock(std::move(*handed));
-  platform::UniqueFd fd(::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.Valid()) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return InstanceLock(std::move(fd));
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (auto fd = platform::TakeFileLock(LockPath(), timeout)) return InstanceLock(std::move(*fd));
+  return std::nullopt;
 }
 
 bool UpdatedTooRecently(const std::optional<Date>& lastUpdate, std::int64_t minimumDays,
@@ -55,17 +48,49 @@ bool UpdatedTooRecently(const std::optional<Date>& lastUpdate, std::int64_t mini
 }
 
 pid_t RestartFromCopy(const std::vector<std::string>& arguments, const InstanceLock& lock) {
-  const std::filesystem::path copy = platform::CreateUniqueFile(platform::PrivateTempDir(), "QVUpdate-", "");
+  const std::filesystem::path folder = platform::PrivateTempDir();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.path().filename().string().starts_with(kCopyPrefix)) std::filesystem::remove(entry.path(), ignored);
+  }
+  const std::filesystem::path copy = platform::CreateUniqueFile(folder, kCopyPrefix, "");
+  struct RemoveUnlessStarted {
+    const std::filesystem::path& copy;
+    bool started = false;
+    ~RemoveUnlessStarted() {
+      if (!started) ::unlink(copy.c_str());
+    }
+  } guard{copy};
   std::filesystem::copy_file("/proc/self/exe", copy, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(copy, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   std::vector<std::string> copyArguments(arguments);
   copyArguments.push_back("-E");
   // The copy inherits the locked descriptor: the lock never lapses between the two runs.
-  ::fcntl(lock.Descriptor(), F_SETFD, 0);
-  const pid_t child = platform::StartProgram(copy, copyArguments,
-                                             {std::string(kLockVariable) + "=" + std::to_string(lock.Descriptor())});
-  ::fcntl(lock.Descriptor(), F_SETFD, FD_CLOEXEC);
+  struct InheritedWhileStarting {
+    int fd;
+    explicit InheritedWhileStarting(int descriptor) : fd(descriptor) { ::fcntl(fd, F_SETFD, 0); }
+    ~InheritedWhileStarting() { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
+  } inherited(lock.Descriptor());
+  const pid_t child =
+      platform::StartProgram(copy, copyArguments, {std::string(kLockVariable) + "=" + std::to_string(lock.Descriptor())});
+  guard.started = true;
   return child;
+}
+
+void RemoveRunningCopy() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  // Only a copy in the private folder is removed, never the installed program.
+  std::filesystem::path folder;
+  try {
+    folder = platform::PrivateTempDir();
+  } catch (const std::exception&) {
+    return;
+  }
+  if (self.filename().string().starts_with(kCopyPrefix) && std::filesystem::equivalent(self.parent_path(), folder, error)) {
+    ::unlink(self.c_str());
+  }
 }
 
 }  // namespace renovo

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -36,9 +37,18 @@ class InstanceLock {
 bool UpdatedTooRecently(const std::optional<Date>& lastUpdate, std::int64_t minimumDays,
                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
+// The names of the program's copies in the private temporary folder start with this.
+inline constexpr std::string_view kCopyPrefix = "QVUpdate-";
+
 // Copies the running program into a new 0700 file of the private temporary folder and starts
-// the copy with the same arguments followed by "-E", handing it the lock. Returns the copy's
-// process id; throws std::runtime_error (or std::system_error) when it cannot.
+// the copy with the same arguments followed by "-E", handing it the lock. Copies that earlier
+// runs left there are removed first: none of them runs, as the lock is held. Returns the copy's
+// process id; throws std::runtime_error (or std::system_error) when it cannot, and leaves no
+// copy then.
 pid_t RestartFromCopy(const std::vector<std::string>& arguments, const InstanceLock& lock);
+
+// When the running program is such a copy, removes its file: the program keeps running from the
+// open file, and nothing of it stays behind when the run ends, however it ends.
+void RemoveRunningCopy();
 
 }  // namespace renovo

@@ -24,14 +24,21 @@ bool RunUninstaller(const std::filesystem::path& uninstaller) {
   }
 }
 
-bool StartInstaller(const std::filesystem::path& package, const PublicKey& key) {
+bool StartInstaller(const std::filesystem::path& package, const PublicKey& key, std::string_view offeredVersion) {
   try {
-    const auto installer = ExtractInstaller(package, key, platform::PrivateTempDir());
+    const auto installer = ExtractInstaller(package, key, offeredVersion, platform::PrivateTempDir());
     platform::StartProgram(installer, {});
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool UninstallAndInstall(const std::filesystem::path& uninstaller, const std::filesystem::path& package,
+                         const PublicKey& key, std::string_view offeredVersion,
+                         const std::function<void()>& uninstallFailed) {
+  if (!RunUninstaller(uninstaller) && uninstallFailed) uninstallFailed();
+  return StartInstaller(package, key, offeredVersion);
 }
 
 }  // namespace renovo

@@ -4,7 +4,8 @@
 // them off the window's thread.
 
 #include <filesystem>
-#include <optional>
+#include <functional>
+#include <string_view>
 
 #include "signed_package.h"
 #include "update_options.h"
@@ -20,12 +21,20 @@ inline constexpr std::chrono::milliseconds kMainProgramWait{1000};
 bool CloseMainProgram(const StartOptions& options);
 
 // Runs the uninstaller with "/SILENT" and "/VERYSILENT" and waits for it. False when it cannot
-// be started.
+// be started (a missing uninstaller included).
 bool RunUninstaller(const std::filesystem::path& uninstaller);
 
 // Copies the installer out of the package into a new 0700 file of the private temporary folder,
-// verifying it again as it is copied, and starts it without arguments. False when the package is
-// not soundly signed or the installer cannot be started; nothing is run then.
-bool StartInstaller(const std::filesystem::path& package, const PublicKey& key);
+// verifying it again (signature and offered version) as it is copied, and starts it without
+// arguments. False when the package is not soundly signed, older than offered, or the installer
+// cannot be started; nothing is run then.
+bool StartInstaller(const std::filesystem::path& package, const PublicKey& key, std::string_view offeredVersion);
+
+// The update once the main program has ended: the uninstaller, then the verified installer. An
+// uninstaller that cannot be started is reported through uninstallFailed (called on this
+// thread) and the installer is started all the same. True when the installer was started.
+bool UninstallAndInstall(const std::filesystem::path& uninstaller, const std::filesystem::path& package,
+                         const PublicKey& key, std::string_view offeredVersion,
+                         const std::function<void()>& uninstallFailed);
 
 }  // namespace renovo

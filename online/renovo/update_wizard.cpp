@@ -112,6 +112,8 @@ void UpdateWizard::Updating() {
   state_.closeWithoutAsking = true;
 }
 
+void UpdateWizard::UninstallFailed() { state_.doUpdateText = texts_.Text("MSG_UNINSTALLERROR"); }
+
 bool UpdateWizard::UpdateFinished(UpdateEnd end, const std::string& information) {
   switch (end) {
     case UpdateEnd::MainStillRunning:
@@ -120,7 +122,6 @@ bool UpdateWizard::UpdateFinished(UpdateEnd end, const std::string& information)
       state_.nextCaption = texts_.Text("CAP_RETRY");
       state_.nextEnabled = true;
       return false;
-    case UpdateEnd::UninstallFailed: state_.doUpdateText = texts_.Text("MSG_UNINSTALLERROR"); break;
     case UpdateEnd::InstallFailed: state_.doUpdateText = texts_.Text("MSG_INSTALLERROR"); break;
     case UpdateEnd::Started:
       if (information.empty()) return true;

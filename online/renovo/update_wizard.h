@@ -57,11 +57,13 @@ class UpdateWizard {
 
   // The update: the close request went out (page 3 shows); then how the steps went.
   void UpdateStarted();
-  enum class UpdateEnd { MainStillRunning, UninstallFailed, InstallFailed, Started };
+  enum class UpdateEnd { MainStillRunning, InstallFailed, Started };
   // Returns true when the program is to end (started, nothing more to say).
   bool UpdateFinished(UpdateEnd end, const std::string& information);
   // Shown while the uninstaller and installer run.
   void Updating();
+  // The uninstaller could not be started; the installer is still to come.
+  void UninstallFailed();
 
   // The close picture or btnFinish: true when the user must be asked first.
   bool CloseNeedsQuestion() const { return !state_.closeWithoutAsking; }

@@ -45,6 +45,8 @@ QWidget* MakeCloseButton(QWidget& window, QWidget* parent) {
 QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, title, text, buttons, parent);
+  // Texts may carry what a server sent (an error's message): never read as markup.
+  box.setTextFormat(Qt::PlainText);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -30,7 +30,8 @@ void MakeBorderless(QWidget& window, int width, int height);
 // A close picture for a title band: a small "x" button that closes window.
 QWidget* MakeCloseButton(QWidget& window, QWidget* parent);
 
-// A modal message box titled title, owned by parent; returns the button pressed.
+// A modal message box titled title, owned by parent, its text shown as plain text; returns the
+// button pressed.
 QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 

@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/folders.h"
 #include "platform/regular_file.h"
@@ -78,8 +79,15 @@ fs::path FolderOf(const fs::path& file) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
-// The prefix of the part files of a target: ".NAME.".
-std::string PartPrefix(const fs::path& file) { return "." + file.filename().string() + "."; }
+// The prefix of the part files of a target: ".NAME.", with NAME cut short where the whole
+// part-file name would pass the 255 bytes a file name may have, so that every legal target has a
+// part file.
+std::string PartPrefix(const fs::path& file) {
+  constexpr std::size_t kMostNameBytes = 255;
+  constexpr std::size_t kAdded = 2 + kUniqueNameLetters + std::string_view(".part").size();  // the dots, letters, suffix
+  const std::string name = file.filename().string();
+  return "." + name.substr(0, kMostNameBytes - kAdded) + ".";
+}
 
 // Removes the part files of earlier saves of the same file that no save holds any more (a save
 // in progress keeps a lock on its part file).
@@ -120,6 +128,18 @@ int UniqueFd::Release() noexcept {
 void UniqueFd::Reset(int fd) noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+}
+
+std::optional<UniqueFd> TakeFileLock(const fs::path& path, std::chrono::milliseconds timeout) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.Valid()) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno != EWOULDBLOCK && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 bool WriteAll(int fd, std::span<const std::byte> bytes) noexcept {

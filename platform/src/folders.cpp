@@ -96,7 +96,7 @@ fs::path CreateUnique(const fs::path& folder, std::string_view prefix, std::stri
   std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name(prefix);
-    for (int k = 0; k < 10; ++k) name += kLetters[pick(generator)];
+    for (std::size_t k = 0; k < kUniqueNameLetters; ++k) name += kLetters[pick(generator)];
     name += suffix;
     const fs::path path = folder / name;
     if (create(path)) return path;

@@ -153,6 +153,24 @@ TEST(SaveFile, LeavesNoFileBeforeTheCommitAndRemovesStaleParts) {
   EXPECT_EQ(OtherEntries(dir.Path(), {"project.tvp"}), std::vector<std::string>{});
 }
 
+// The part file beside the target adds to its name; a target with the longest legal name (in
+// letters of one byte or of three) is saved all the same, and again over itself.
+TEST(SaveFile, SavesTargetsWithTheLongestLegalNames) {
+  std::string euros;
+  for (int k = 0; k < 85; ++k) euros += "\u20ac";
+  for (const std::string& name : {std::string(239, 'a'), std::string(255, 'b'), euros}) {
+    SCOPED_TRACE(name.size());
+    TempDir dir;
+    for (const char* contents : {"first", "second"}) {
+      platform::SaveFile file(dir / name);
+      ASSERT_TRUE(file.Write(std::string_view(contents)));
+      ASSERT_TRUE(file.Commit()) << file.Error().message();
+      EXPECT_EQ(ReadString(dir / name), contents);
+    }
+    EXPECT_EQ(OtherEntries(dir.Path(), {name}), std::vector<std::string>{});
+  }
+}
+
 TEST(SaveFile, RefusesATargetMadeReadOnlyAndKeepsIt) {
   TempDir dir;
   const fs::path target = dir / "Config.xml";

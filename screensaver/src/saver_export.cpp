@@ -73,6 +73,14 @@ std::int32_t Package(const ResourceImage& carrier, const ResourceWriter& saver, 
   return WriteProgram(*package, target, SSE_PKG_WRITE);
 }
 
+// Deletes the movie's path only while it still names the movie read: when the movie lay at the
+// output's own path, the output has taken its place there and must stay.
+void RemoveMovie(const MovieFile& movie) {
+  struct stat opened{}, named{};
+  if (::fstat(movie.bytes.fd, &opened) != 0 || ::stat(movie.path.c_str(), &named) != 0) return;
+  if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) ::unlink(movie.path.c_str());
+}
+
 }  // namespace
 
 std::int32_t ExportMovie(const ResourceImage& carrier, const MovieFile& movie, std::int32_t mode, std::string_view name,
@@ -85,7 +93,7 @@ std::int32_t ExportMovie(const ResourceImage& carrier, const MovieFile& movie, s
   }
   saver->Set(kMovie, movie.bytes);
   const std::int32_t result = mode == SSM_INSTALL ? Install(*saver, name) : Package(carrier, *saver, folder / name);
-  if (result == SSE_OK) ::unlink(movie.path.c_str());
+  if (result == SSE_OK) RemoveMovie(movie);
   return result;
 }
 

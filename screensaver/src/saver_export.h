@@ -23,7 +23,8 @@ std::int32_t ExportToScreenSaverFrom(const platform::ResourceImage& carrier, con
 // Writes the saver (the carried saver program with the movie as its SWF 103) straight into its
 // target: the ScreenSavers folder, then registered (SSM_INSTALL), or inside the installer
 // package (SSM_PACKAGE). The movie is streamed, never held whole, and no temporary saver is made.
-// On success the movie is deleted; on any failure it is kept. An SSE_ result.
+// On success the movie is deleted (unless the output now lies at its path); on any failure it is
+// kept. An SSE_ result.
 std::int32_t ExportMovie(const platform::ResourceImage& carrier, const MovieFile& movie, std::int32_t mode,
                          std::string_view name, const std::filesystem::path& folder);
 

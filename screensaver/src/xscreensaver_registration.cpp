@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +17,8 @@ namespace {
 
 // The settings file is small; a larger one is not an xscreensaver file.
 constexpr std::uint64_t kLargestInitFile = 16 << 20;
+// How long an installer waits for others that are registering at the same moment.
+constexpr std::chrono::milliseconds kLockWait{10000};
 
 // Physical lines, each with its line break when it has one.
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -305,11 +308,24 @@ std::string InitFileFromAppDefaults(std::string_view appDefaults) {
 }
 
 void RegisterSaver(const XScreenSaverFiles& files, std::string_view label, const fs::path& program) {
-  std::string text;
+  // A settings file that is a link to another is updated where it points.
+  fs::path target = files.initFile;
   std::error_code error;
-  if (fs::exists(files.initFile, error)) {
+  if (fs::is_symlink(fs::symlink_status(files.initFile, error))) {
+    target = fs::canonical(files.initFile, error);
+    if (error) throw std::runtime_error("cannot reach " + files.initFile.string() + ": " + error.message());
+  }
+  error.clear();  // a missing file is made
+  // Installers that run at once take turns: each reads the file another one has written. The file
+  // itself is replaced by every write, so the lock lives in a file of its own beside it.
+  const fs::path lockFile = target.string() + ".lock";
+  const auto lock = platform::TakeFileLock(lockFile, kLockWait);
+  if (!lock) throw std::runtime_error("cannot lock " + lockFile.string());
+
+  std::string text;
+  if (fs::exists(target, error)) {
     try {
-      const auto bytes = platform::ReadFileBytes(files.initFile, kLargestInitFile);
+      const auto bytes = platform::ReadFileBytes(target, kLargestInitFile);
       text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     } catch (const std::exception& failure) {
       throw std::runtime_error("cannot read " + files.initFile.string() + ": " + failure.what());
@@ -325,12 +341,7 @@ void RegisterSaver(const XScreenSaverFiles& files, std::string_view label, const
     }
   }
   const std::string updated = AddSaverToInitFile(text, label, program);
-  // A settings file that is a link to another is updated where it points.
-  fs::path target = files.initFile;
-  error.clear();
-  if (fs::is_symlink(fs::symlink_status(files.initFile, error))) target = fs::canonical(files.initFile, error);
-  else error.clear();  // a missing file is made
-  if (error || !platform::WriteFileAtomically(target, std::as_bytes(std::span(updated.data(), updated.size())))) {
+  if (!platform::WriteFileAtomically(target, std::as_bytes(std::span(updated.data(), updated.size())))) {
     throw std::runtime_error("cannot write " + files.initFile.string());
   }
 }

@@ -42,11 +42,11 @@ std::uint32_t ModeOf(const fs::path& file) {
 }
 
 // The movie a saver carries.
-std::string MovieIn(const fs::path& saver) {
-  const auto image = ResourceImage::Open(saver);
-  const auto bytes = image.Read(image.Get(screensaver::kMovie), 1 << 20);
+std::string MovieIn(const ResourceImage& saver) {
+  const auto bytes = saver.Read(saver.Get(screensaver::kMovie), 1 << 20);
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+std::string MovieIn(const fs::path& saver) { return MovieIn(ResourceImage::Open(saver)); }
 
 bool IsEmptyFolder(const fs::path& folder) { return !fs::exists(folder) || fs::is_empty(folder); }
 
@@ -93,6 +93,41 @@ TEST_F(DrapixTest, PackageHoldsTheInstallerWithTheSaverInside) {
   EXPECT_FALSE(fs::exists(movie_));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(InitFile()));
+}
+
+// The movie handed over may lie at the output's own path: the output takes its place and stays.
+TEST_F(DrapixTest, AMovieAtTheOutputsPathLeavesTheOutput) {
+  const fs::path package = dir_ / "out" / "Show.exe";
+  WriteString(package, kMovieBytes);
+  EXPECT_EQ(Export(package, SSM_PACKAGE, "Show.exe", (dir_ / "out").string()), SSE_OK);
+  ASSERT_TRUE(fs::exists(package));
+  const auto image = ResourceImage::Open(package);
+  EXPECT_EQ(MovieIn(image.Nested(image.Get(screensaver::kSaverProgram))), kMovieBytes);
+
+  fs::create_directories(Saver(""));
+  WriteString(Saver("Show.scr"), kMovieBytes);
+  EXPECT_EQ(Export(Saver("Show.scr"), SSM_INSTALL, "Show.scr", ""), SSE_OK);
+  ASSERT_TRUE(fs::exists(Saver("Show.scr")));
+  EXPECT_EQ(MovieIn(Saver("Show.scr")), kMovieBytes);
+  EXPECT_NE(ReadString(InitFile()).find("'" + Saver("Show.scr").string() + "' --root"), std::string::npos);
+}
+
+// Every legal name works, the longest included: the file written first beside the target has a
+// name that fits.
+TEST_F(DrapixTest, NamesUpToTheLongestLegalOneWork) {
+  for (const std::size_t length : {239u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string saver = std::string(length - 4, 's') + ".scr";
+    const std::string package = std::string(length - 4, 'p') + ".exe";
+    WriteString(movie_, kMovieBytes);
+    EXPECT_EQ(Export(movie_, SSM_INSTALL, saver, ""), SSE_OK);
+    EXPECT_EQ(MovieIn(Saver(saver)), kMovieBytes);
+    EXPECT_NE(ReadString(InitFile()).find("'" + Saver(saver).string() + "' --root"), std::string::npos);
+    WriteString(movie_, kMovieBytes);
+    EXPECT_EQ(Export(movie_, SSM_PACKAGE, package, (dir_ / "out").string()), SSE_OK);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / package));
+  }
+  EXPECT_EQ(Export(movie_, SSM_INSTALL, std::string(252, 's') + ".scr", ""), SSE_NAME);  // 256 bytes
 }
 
 TEST_F(DrapixTest, RefusalsAndFailuresKeepTheMovieAndWriteNothing) {

@@ -3,6 +3,8 @@
 #include "xscreensaver_registration.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -140,6 +142,49 @@ TEST(XScreenSaverRegistration, FailuresAreReportedAndLeaveTheFileAlone) {
   EXPECT_THROW(screensaver::RegisterSaver({dir / ".xscreensaver", dir / "none"}, "S", "/p/S.scr"), std::runtime_error);
   EXPECT_THROW(screensaver::RegisterSaver({dir / "missing" / ".xscreensaver", dir / "none"}, "S", "/p/S.scr"),
                std::runtime_error);
+}
+
+// Installers run at once take turns: four processes register four savers at the same moment,
+// thirty times over, and every time all four are in the list.
+TEST(XScreenSaverRegistration, InstallersRunAtOnceAllRegister) {
+  TempDir dir;
+  const screensaver::XScreenSaverFiles files{dir / ".xscreensaver", dir / "none"};
+  constexpr int kInstallers = 4, kRounds = 30;
+  const auto program = [](int k) { return "/p/S" + std::to_string(k) + ".scr"; };
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove(files.initFile);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> installers;
+    for (int k = 0; k < kInstallers; ++k) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(start[1]);
+        char none;
+        while (::read(start[0], &none, 1) < 0) {  // returns once the parent closes the pipe
+        }
+        try {
+          screensaver::RegisterSaver(files, "S" + std::to_string(k), program(k));
+          ::_exit(0);
+        } catch (...) {
+          ::_exit(1);
+        }
+      }
+      installers.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // all four start now
+    for (const pid_t installer : installers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(installer, &status, 0), installer);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = ReadString(files.initFile);
+    for (int k = 0; k < kInstallers; ++k) {
+      EXPECT_NE(text.find("'" + program(k) + "'"), std::string::npos) << "round " << round << ": S" << k << " lost";
+    }
+  }
 }
 
 }  // namespace

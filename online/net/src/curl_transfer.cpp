@@ -82,6 +82,9 @@ void CheckResult(CURL* handle, CURLcode result, const TransferState& state, std:
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     kind = Kind::Refused;
     message = std::string(what) + ": the server answered " + std::to_string(status);
+  } else if (result == CURLE_FILESIZE_EXCEEDED) {
+    kind = Kind::TooLarge;
+    message = std::string(what) + ": the announced size is over the limit";
   } else if (result == CURLE_READ_ERROR) {
     kind = Kind::LocalFile;
   } else if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_USE_SSL_FAILED || result == CURLE_LOGIN_DENIED ||

@@ -32,11 +32,12 @@ StringList RequestHeaders(const char* contentType, bool pragma) {
   return headers;
 }
 
-// HTTP/1.0, http and https only (redirects too), failing on error statuses.
+// HTTP/1.0 over https only, redirects too (a redirect to plain http would send the request, a
+// login or the machine's address included, in the clear), failing on error statuses.
 void ApplyHttpOptions(CURL* handle, const std::string& url, const StringList& headers) {
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
@@ -45,24 +46,53 @@ void ApplyHttpOptions(CURL* handle, const std::string& url, const StringList& he
 }
 
 struct SinkState {
+  CURL* handle;
   const BodySink* sink;
+  const LengthCheck* checkLength;
   TransferState* transfer;
+  std::uint64_t mostBytes;  // 0: no limit
+  std::uint64_t received = 0;
+  bool begun = false;
 };
 
+// Hands a piece of the body on: the announced length to the check before the first piece, the
+// limit counted as the pieces pass. No exception leaves: a refusal is kept for CheckResult.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& state = *static_cast<SinkState*>(user);
   const std::size_t bytes = size * count;
-  if (!(*state.sink)(std::as_bytes(std::span(data, bytes)))) {
-    if (state.transfer->sinkMessage.empty()) state.transfer->sinkMessage = "the received data could not be kept";
+  try {
+    if (!state.begun) {
+      state.begun = true;
+      curl_off_t announced = -1;
+      curl_easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (*state.checkLength) (*state.checkLength)(announced > 0 ? static_cast<std::uint64_t>(announced) : 0);
+    }
+    state.received += bytes;
+    if (state.mostBytes != 0 && state.received > state.mostBytes) {
+      throw TransferError(TransferError::Kind::TooLarge, "the data is larger than " + std::to_string(state.mostBytes) + " bytes");
+    }
+    if (!(*state.sink)(std::as_bytes(std::span(data, bytes)))) {
+      throw TransferError(TransferError::Kind::LocalFile, "the received data could not be kept");
+    }
+  } catch (const TransferError& error) {
+    state.transfer->sinkFailure = error.GetKind();
+    state.transfer->sinkMessage = error.what();
+    return 0;
+  } catch (const std::exception& error) {
+    state.transfer->sinkFailure = TransferError::Kind::LocalFile;
+    state.transfer->sinkMessage = error.what();
     return 0;
   }
   return bytes;
 }
 
-void Perform(CURL* handle, const BodySink& sink, TransferState& state, std::string_view what) {
-  SinkState sinkState{&sink, &state};
+void Perform(CURL* handle, const BodySink& sink, const LengthCheck& checkLength, std::uint64_t mostBytes,
+             TransferState& state, std::string_view what) {
+  SinkState sinkState{handle, &sink, &checkLength, &state, mostBytes};
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sinkState);
+  // A length announced beyond the limit is refused before any byte is taken.
+  if (mostBytes != 0) curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(mostBytes));
   detail::CheckResult(handle, curl_easy_perform(handle), state, what);
 }
 
@@ -98,19 +128,17 @@ std::string PostForm(const std::string& url, const FormFields& fields, const Tra
   std::string answer;
   const BodySink collect = [&](std::span<const std::byte> bytes) {
     if (answer.size() + bytes.size() > kMostAnswerBytes) {
-      state.sinkFailure = TransferError::Kind::TooLarge;
-      state.sinkMessage = "the answer is larger than " + std::to_string(kMostAnswerBytes) + " bytes";
-      return false;
+      throw TransferError(TransferError::Kind::TooLarge, "the answer is larger than " + std::to_string(kMostAnswerBytes) + " bytes");
     }
     answer.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
   };
-  Perform(handle.get(), collect, state, "request");
+  Perform(handle.get(), collect, {}, 0, state, "request");
   return answer;
 }
 
 void GetToSink(const std::string& url, const BodySink& sink, const TransferOptions& options,
-               const ProgressFunction& progress, const CancelFlag* cancel) {
+               const ProgressFunction& progress, const CancelFlag* cancel, const LengthCheck& checkLength) {
   auto handle = detail::NewEasyHandle();
   TransferState state;
   state.cancel = cancel;
@@ -119,7 +147,7 @@ void GetToSink(const std::string& url, const BodySink& sink, const TransferOptio
   const StringList headers = RequestHeaders("text/html", false);
   ApplyHttpOptions(handle.get(), url, headers);
   curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 512L * 1024L);
-  Perform(handle.get(), sink, state, "download");
+  Perform(handle.get(), sink, checkLength, options.mostBodyBytes, state, "download");
 }
 
 std::string AnswerFields::Text(std::string_view name) const {

@@ -82,6 +82,81 @@ TEST_F(HttpClientTest, ChecksTheServersCertificate) {
   EXPECT_THROW(PostForm("file:///etc/passwd", {}, options_), TransferError);
 }
 
+// A redirect from the https service to plain http, or a plain address given outright: nothing
+// reaches the plain server, whether a form (a login) or a download was asked for.
+TEST_F(HttpClientTest, SpeaksHttpsOnlyRedirectsIncluded) {
+  ServiceServer plain(folder_ / "plain", nullptr);
+  plain.Answer("/catch", 200, "<r><STATE>1</STATE></r>");
+  server_.Answer("/login", 307, "", plain.Url("/catch"));
+  server_.Answer("/package", 302, "", plain.Url("/catch"));
+  server_.Answer("/moved", 307, "", server_.Url("/a"));
+  server_.Answer("/a", 200, "kept on https");
+  for (const std::string& url : {server_.Url("/login"), server_.Url("/package"), plain.Url("/catch")}) {
+    SCOPED_TRACE(url);
+    try {
+      PostForm(url, {{"email", "a@b.c"}, {"passwd", "0123456789abcdef0123456789abcdef"}}, options_);
+      ADD_FAILURE() << "posted";
+    } catch (const TransferError& error) {
+      EXPECT_EQ(error.GetKind(), TransferError::Kind::Refused) << error.what();
+    }
+    EXPECT_THROW(GetToSink(url, [](auto) { return true; }, options_), TransferError);
+  }
+  EXPECT_TRUE(plain.Requests().empty());
+  // Redirects that stay on https are followed.
+  EXPECT_EQ(PostForm(server_.Url("/moved"), {}, options_), "kept on https");
+}
+
+// The download's limit: an announced length beyond it is refused before the body, an unannounced
+// body as it passes it; the length check sees the announced length and may refuse it.
+TEST_F(HttpClientTest, LimitsWhatADownloadBrings) {
+  constexpr long long kTenGigabytes = 10LL << 30;
+  server_.AnswerStream("/announced", kTenGigabytes, kTenGigabytes);
+  server_.AnswerStream("/unannounced", kTenGigabytes);
+  server_.AnswerStream("/small", 1000, 1000);
+  TransferOptions limited = options_;
+  limited.mostBodyBytes = 4 << 20;
+  limited.stallTimeout = std::chrono::seconds(10);
+  const struct {
+    const char* path;
+    bool refuseLength;
+    std::optional<TransferError::Kind> kind;  // none: fetched whole
+    std::uint64_t announced;
+    std::uint64_t mostKept;
+  } cases[] = {
+      {"/announced", false, TransferError::Kind::TooLarge, 0, 0},
+      {"/unannounced", false, TransferError::Kind::TooLarge, 0, 4 << 20},
+      {"/small", true, TransferError::Kind::LocalFile, 1000, 0},
+      {"/small", false, std::nullopt, 1000, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::uint64_t kept = 0;
+    std::optional<std::uint64_t> announced;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      GetToSink(server_.Url(c.path), [&](std::span<const std::byte> bytes) {
+            kept += bytes.size();
+            return true;
+          }, limited, {}, nullptr, [&](std::uint64_t length) {
+            announced = length;
+            if (c.refuseLength) throw TransferError(TransferError::Kind::LocalFile, "disk full");
+          });
+      EXPECT_FALSE(c.kind);
+    } catch (const TransferError& error) {
+      ASSERT_TRUE(c.kind) << error.what();
+      EXPECT_EQ(error.GetKind(), *c.kind) << error.what();
+      if (c.refuseLength) {
+        EXPECT_NE(std::string(error.what()).find("disk full"), std::string::npos);
+      }
+    }
+    EXPECT_LE(kept, c.mostKept);
+    if (c.announced) {
+      EXPECT_EQ(announced, c.announced);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+}
+
 TEST_F(HttpClientTest, DownloadsWithProgressAndRefusesShortBodies) {
   std::string payload(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t k = 0; k < payload.size(); ++k) payload[k] = static_cast<char>(k * 7);

@@ -233,6 +233,10 @@ TEST(UpdateWizardTest, WalksThroughDownloadAndUpdate) {
   EXPECT_EQ(wizard.Next(false), UpdateWizard::NextAction::RunUpdate);
   wizard.Updating();
   EXPECT_FALSE(wizard.CloseNeedsQuestion());
+  // No uninstaller: reported, and the update goes on to the installer.
+  wizard.UninstallFailed();
+  EXPECT_EQ(wizard.State().doUpdateText, "Error uninstalling the program, the update is failed.");
+  EXPECT_FALSE(wizard.State().finishEnabled);
   EXPECT_FALSE(wizard.UpdateFinished(UpdateWizard::UpdateEnd::Started, "Restart your computer."));
   EXPECT_EQ(wizard.State().doUpdateText, "Restart your computer.");
   EXPECT_TRUE(wizard.UpdateFinished(UpdateWizard::UpdateEnd::Started, ""));
@@ -253,13 +257,13 @@ class SignedPackageTest : public ::testing::Test {
     std::string installer = "#!/bin/sh\necho installed > \"$(dirname \"$0\")/marker\"\n";
     installer += std::string(100000, '#');
     WriteString(folder_ / "installer", installer);
-    online_testing::MakeSignedPackage(folder_ / "installer", release_, folder_ / "good.pkg");
+    online_testing::MakeSignedPackage(folder_ / "installer", release_, folder_ / "good.pkg", "2.0.1");
   }
 
   // What openssl says of the package: its installer part against its signature.
   bool OpensslAgrees(const std::filesystem::path& package) {
     const std::string bytes = ReadString(package);
-    if (bytes.size() < 8 || bytes.compare(bytes.size() - 4, 4, "TVSG") != 0) return false;
+    if (bytes.size() < 8 || bytes.compare(bytes.size() - 4, 4, "TVS2") != 0) return false;
     const auto* tail = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 8);
     const std::size_t size = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (std::size_t{tail[3]} << 24);
     if (size + 8 > bytes.size()) return false;
@@ -277,22 +281,99 @@ class SignedPackageTest : public ::testing::Test {
 };
 
 TEST_F(SignedPackageTest, AgreesWithOpensslOnGoodAndDamagedPackages) {
-  std::string flipped = ReadString(folder_ / "good.pkg");
+  const std::string good = ReadString(folder_ / "good.pkg");
+  std::string flipped = good;
   flipped[1000] ^= 1;
   WriteString(folder_ / "flipped.pkg", flipped);
-  online_testing::MakeSignedPackage(folder_ / "installer", other_, folder_ / "other.pkg");
-  std::string truncated = ReadString(folder_ / "good.pkg");
-  WriteString(folder_ / "truncated.pkg", truncated.substr(0, truncated.size() - 3));
+  // The signed version raised from 2.0.1 to 9.0.1: the signature no longer holds.
+  std::string raised = good;
+  const auto version = raised.rfind("2.0.1");
+  ASSERT_NE(version, std::string::npos);
+  raised[version] = '9';
+  WriteString(folder_ / "raised.pkg", raised);
+  online_testing::MakeSignedPackage(folder_ / "installer", other_, folder_ / "other.pkg", "2.0.1");
+  WriteString(folder_ / "truncated.pkg", good.substr(0, good.size() - 3));
   WriteString(folder_ / "bare.pkg", ReadString(folder_ / "installer"));
 
   const struct {
     const char* name;
     bool good;
-  } cases[] = {{"good.pkg", true}, {"flipped.pkg", false}, {"other.pkg", false}, {"truncated.pkg", false}, {"bare.pkg", false}};
+  } cases[] = {{"good.pkg", true},       {"flipped.pkg", false},   {"raised.pkg", false},
+               {"other.pkg", false},     {"truncated.pkg", false}, {"bare.pkg", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(VerifyPackageFile(folder_ / c.name, key_), c.good);
     EXPECT_EQ(OpensslAgrees(folder_ / c.name), c.good);
+  }
+}
+
+// A package of the earlier form (installer, signature over it alone, "TVSG") carries no signed
+// version: it is refused although its signature holds.
+TEST_F(SignedPackageTest, RefusesPackagesWithoutASignedVersion) {
+  const std::string installer = ReadString(folder_ / "installer");
+  ASSERT_EQ(testing_support::RunCommand("openssl dgst -sha256 -sign " + ShellQuote(release_.privateKey.string()) + " -out " +
+                                        ShellQuote((folder_ / "old.sig").string()) + " " +
+                                        ShellQuote((folder_ / "installer").string())),
+            0);
+  const std::string signature = ReadString(folder_ / "old.sig");
+  std::string old = installer + signature;
+  for (int shift = 0; shift < 32; shift += 8) old += static_cast<char>((signature.size() >> shift) & 0xFF);
+  for (const char* marker : {"TVSG", "TVS2"}) {
+    SCOPED_TRACE(marker);
+    WriteString(folder_ / "old.pkg", old + marker);
+    EXPECT_FALSE(VerifyPackageFile(folder_ / "old.pkg", key_));
+  }
+}
+
+TEST(PackageVersionTest, ReadsAndComparesVersions) {
+  const struct {
+    const char* text;
+    std::optional<std::vector<std::uint32_t>> numbers;
+  } readings[] = {
+      {"2.0.1.5", std::vector<std::uint32_t>{2, 0, 1, 5}},
+      {"7", std::vector<std::uint32_t>{7}},
+      {"999999999.0", std::vector<std::uint32_t>{999999999, 0}},
+      {"1000000000", std::nullopt},  // ten digits
+      {"2..0", std::nullopt},
+      {"2.0.", std::nullopt},
+      {".2", std::nullopt},
+      {"2.0 beta", std::nullopt},
+      {"-1", std::nullopt},
+      {"1.2.3.4.5.6.7.8.9", std::nullopt},
+      {"", std::nullopt},
+      {"<font color=red>9</font>", std::nullopt},
+  };
+  for (const auto& r : readings) EXPECT_EQ(ParseVersion(r.text), r.numbers) << r.text;
+
+  const struct {
+    const char* a;
+    const char* b;
+    bool older;
+  } comparisons[] = {
+      {"1.9", "2.0", true},       {"2.0", "2", false},          {"2", "2.0.0.1", true},
+      {"2.10", "2.9", false},     {"2.0.1", "2.0.0.9", false},  {"10.0", "9.99", false},
+      {"junk", "1.0", true},      {"1.0", "junk", true},
+  };
+  for (const auto& c : comparisons) EXPECT_EQ(IsOlderVersion(c.a, c.b), c.older) << c.a << " " << c.b;
+}
+
+// The installer comes out only when its signed version is not older than the one offered.
+TEST_F(SignedPackageTest, ExtractsOnlyPackagesAsNewAsOffered) {
+  const struct {
+    const char* offered;
+    bool extracted;
+  } cases[] = {{"2.0.1", true}, {"2", true}, {"2.0.1.0", true}, {"2.0.2", false}, {"3.0", false}, {"", false}, {"2.1 final", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered);
+    const auto before = std::distance(std::filesystem::directory_iterator(folder_.Path()), {});
+    if (c.extracted) {
+      const auto installer = ExtractInstaller(folder_ / "good.pkg", key_, c.offered, folder_.Path());
+      EXPECT_EQ(ReadString(installer), ReadString(folder_ / "installer"));
+      std::filesystem::remove(installer);
+    } else {
+      EXPECT_THROW(ExtractInstaller(folder_ / "good.pkg", key_, c.offered, folder_.Path()), PackageError);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), before);
   }
 }
 
@@ -306,17 +387,18 @@ TEST_F(SignedPackageTest, StreamsInPiecesOfAnySize) {
     }
     ASSERT_TRUE(verifier.Finish()) << piece;
     EXPECT_EQ(verifier.InstallerSize(), ReadString(folder_ / "installer").size());
+    EXPECT_EQ(verifier.Version(), "2.0.1");
   }
 }
 
 TEST_F(SignedPackageTest, ExtractsOnlyVerifiedInstallersAsPrivateFiles) {
-  const auto installer = ExtractInstaller(folder_ / "good.pkg", key_, folder_.Path());
+  const auto installer = ExtractInstaller(folder_ / "good.pkg", key_, "2.0.1", folder_.Path());
   EXPECT_EQ(ReadString(installer), ReadString(folder_ / "installer"));
   EXPECT_EQ(std::filesystem::status(installer).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
-  online_testing::MakeSignedPackage(folder_ / "installer", other_, folder_ / "other.pkg");
+  online_testing::MakeSignedPackage(folder_ / "installer", other_, folder_ / "other.pkg", "2.0.1");
   const auto before = std::distance(std::filesystem::directory_iterator(folder_.Path()), {});
-  EXPECT_THROW(ExtractInstaller(folder_ / "other.pkg", key_, folder_.Path()), PackageError);
+  EXPECT_THROW(ExtractInstaller(folder_ / "other.pkg", key_, "2.0.1", folder_.Path()), PackageError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), before);
 }
 
@@ -327,12 +409,26 @@ TEST(SignatureTrailerTest, ChecksSizesBeforeTrustingThem) {
     bytes.insert(bytes.end(), marker, marker + 4);
     return bytes;
   };
-  EXPECT_EQ(ReadSignatureTrailer(trailer(72, "TVSG"), 100), 72u);
-  EXPECT_FALSE(ReadSignatureTrailer(trailer(72, "TVSX"), 100));
-  EXPECT_FALSE(ReadSignatureTrailer(trailer(0, "TVSG"), 100));
-  EXPECT_FALSE(ReadSignatureTrailer(trailer(92, "TVSG"), 100));  // no installer byte left
-  EXPECT_FALSE(ReadSignatureTrailer(trailer(0xFFFFFFFF, "TVSG"), 1ull << 40));
+  EXPECT_EQ(ReadSignatureTrailer(trailer(72, "TVS2"), 100), 72u);
+  EXPECT_EQ(ReadSignatureTrailer(trailer(86, "TVS2"), 100), 86u);  // one installer byte, a one-byte version
+  EXPECT_FALSE(ReadSignatureTrailer(trailer(87, "TVS2"), 100));     // no room for both
+  EXPECT_FALSE(ReadSignatureTrailer(trailer(72, "TVSG"), 100));     // the earlier form, unversioned
+  EXPECT_FALSE(ReadSignatureTrailer(trailer(0, "TVS2"), 100));
+  EXPECT_FALSE(ReadSignatureTrailer(trailer(0xFFFFFFFF, "TVS2"), 1ull << 40));
   EXPECT_FALSE(ReadSignatureTrailer(std::vector<std::uint8_t>(4, 0), 4));
+
+  const auto versioned = [](const std::string& text, std::uint32_t size) {
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+    return bytes;
+  };
+  EXPECT_EQ(ReadVersionTrailer(versioned("x2.1", 3), 100), "2.1");
+  EXPECT_FALSE(ReadVersionTrailer(versioned("2.1", 3), 7));   // no installer byte before it
+  EXPECT_FALSE(ReadVersionTrailer(versioned("x2.1", 5), 100));  // longer than the bytes held
+  EXPECT_FALSE(ReadVersionTrailer(versioned("x", 0), 100));
+  EXPECT_FALSE(ReadVersionTrailer(versioned(std::string(65, '1'), 65), 1000));
+  EXPECT_FALSE(ReadVersionTrailer(versioned("x2.a", 3), 100));  // no version
+  EXPECT_FALSE(ReadVersionTrailer(versioned("x", 0xFFFFFFFF), 1ull << 40));
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 """A scripted HTTPS (or HTTP) server for the online programs' tests, on 127.0.0.1 only.
 
 Answers come from a JSON script read anew for each request: {"PATH": {"status": 200,
-"body": "text" | "body_file": "path", "content_length": N, "location": "url"}}; a PATH not in
-the script gets 404. Each request is written to the log folder as one file, NNNN.txt: the
+"body": "text" | "body_file": "path" | "stream_bytes": N, "content_length": N, "location": "url"}};
+a PATH not in the script gets 404. A stream sends N zero bytes (the length announced only when
+content_length is given) until the client hangs up. Each request is written to the log folder as one file, NNNN.txt: the
 request line, the header lines, an empty line and the body. The chosen port is written to the port file once the server listens.
 """
 import argparse, http.server, json, os, shutil, socketserver, ssl, sys, threading
@@ -49,6 +50,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(route.get("status", 200))
         if "location" in route:
             self.send_header("Location", route["location"])
+        if "stream_bytes" in route:
+            if "content_length" in route:
+                self.send_header("Content-Length", str(route["content_length"]))
+            self.end_headers()
+            left, block = route["stream_bytes"], bytes(1 << 20)
+            try:
+                while left > 0:
+                    self.wfile.write(block[:min(left, len(block))])
+                    left -= len(block)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                pass
+            return
         if "body_file" in route:
             size = os.path.getsize(route["body_file"])
             self.send_header("Content-Length", str(route.get("content_length", size)))

@@ -80,22 +80,27 @@ KeyPair MakeKeyPair(const fs::path& folder, const std::string& name) {
   return pair;
 }
 
-void MakeSignedPackage(const fs::path& installer, const KeyPair& key, const fs::path& package) {
+void MakeSignedPackage(const fs::path& installer, const KeyPair& key, const fs::path& package, const std::string& version) {
+  const auto u32 = [](std::size_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+  };
+  // The files are joined by cp and cat, so a large installer never passes through memory.
+  const fs::path tail = package.string() + ".tail";
+  const auto append = [&](const std::string& bytes) {
+    WriteString(tail, bytes);
+    Run("cat " + ShellQuote(tail.string()) + " >> " + ShellQuote(package.string()));
+    fs::remove(tail);
+  };
+  Run("cp " + ShellQuote(installer.string()) + " " + ShellQuote(package.string()));
+  append(version + u32(version.size()));
   const fs::path signature = package.string() + ".sig";
   Run("openssl dgst -sha256 -sign " + ShellQuote(key.privateKey.string()) + " -out " + ShellQuote(signature.string()) +
-      " " + ShellQuote(installer.string()));
+      " " + ShellQuote(package.string()));
   const std::string bytes = ReadString(signature);
-  const auto size = static_cast<std::uint32_t>(bytes.size());
-  std::string trailer = bytes;
-  trailer += static_cast<char>(size & 0xFF);
-  trailer += static_cast<char>((size >> 8) & 0xFF);
-  trailer += static_cast<char>((size >> 16) & 0xFF);
-  trailer += static_cast<char>(size >> 24);
-  trailer += "TVSG";
-  Run("cp " + ShellQuote(installer.string()) + " " + ShellQuote(package.string()));
-  WriteString(signature, trailer);
-  Run("cat " + ShellQuote(signature.string()) + " >> " + ShellQuote(package.string()));
   fs::remove(signature);
+  append(bytes + u32(bytes.size()) + "TVS2");
 }
 
 namespace {
@@ -148,6 +153,13 @@ void ServiceServer::Answer(const std::string& path, int status, const std::strin
 
 void ServiceServer::AnswerFile(const std::string& path, const fs::path& file, long long contentLength) {
   std::string route = JsonString(path) + ": {\"status\": 200, \"body_file\": " + JsonString(file.string());
+  if (contentLength >= 0) route += ", \"content_length\": " + std::to_string(contentLength);
+  routes_.push_back(route + "}");
+  WriteScript();
+}
+
+void ServiceServer::AnswerStream(const std::string& path, long long bytes, long long contentLength) {
+  std::string route = JsonString(path) + ": {\"status\": 200, \"stream_bytes\": " + std::to_string(bytes);
   if (contentLength >= 0) route += ", \"content_length\": " + std::to_string(contentLength);
   routes_.push_back(route + "}");
   WriteScript();

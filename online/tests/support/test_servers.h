@@ -26,8 +26,10 @@ struct KeyPair {
   std::filesystem::path publicKey;
 };
 KeyPair MakeKeyPair(const std::filesystem::path& folder, const std::string& name);
-// A package signed as releases are: installer bytes, signature, its length (u32 LE), "TVSG".
-void MakeSignedPackage(const std::filesystem::path& installer, const KeyPair& key, const std::filesystem::path& package);
+// A package signed as releases are: the signed part (installer bytes, version text, the version's
+// length as u32 LE), then openssl's signature over that part, its length (u32 LE) and "TVS2".
+void MakeSignedPackage(const std::filesystem::path& installer, const KeyPair& key, const std::filesystem::path& package,
+                       const std::string& version);
 
 // One request as the service server saw it.
 struct RecordedRequest {
@@ -48,6 +50,9 @@ class ServiceServer {
   // Answers for a path; body_file serves a file; contentLength overrides the announced length.
   void Answer(const std::string& path, int status, const std::string& body, const std::string& location = "");
   void AnswerFile(const std::string& path, const std::filesystem::path& file, long long contentLength = -1);
+  // Answers with bytes zero bytes, sent until the client hangs up; the length is announced only
+  // when contentLength is not negative.
+  void AnswerStream(const std::string& path, long long bytes, long long contentLength = -1);
   std::vector<RecordedRequest> Requests() const;
 
  private:

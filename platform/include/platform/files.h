@@ -2,6 +2,7 @@
 // File helpers: an owned descriptor, whole-file reads with a size cap, and SaveFile, which writes
 // a file beside its target and renames it over the target only when everything was written.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,12 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Opens the lock file at path (created with mode 0600 when missing; a symbolic link is refused)
+// and takes an exclusive flock on it, waiting up to timeout while another holds it. None when the
+// file cannot be opened or the lock is not had in time. The lock lasts while the descriptor is
+// open.
+std::optional<UniqueFd> TakeFileLock(const std::filesystem::path& path, std::chrono::milliseconds timeout);
 
 // Writes all bytes, retrying after short writes and interruptions. False on an error (errno
 // says which).

@@ -33,6 +33,9 @@ std::filesystem::path ResourceDir();
 // ~/.config/tavrino. Created when missing.
 std::filesystem::path SettingsDir();
 
+// How many random letters CreateUniqueFile and CreateUniqueFolder put between prefix and suffix.
+inline constexpr std::size_t kUniqueNameLetters = 10;
+
 // Creates a new file exclusively in folder with a unique name made of prefix, random letters and
 // suffix; returns its path. Throws std::system_error on failure.
 std::filesystem::path CreateUniqueFile(const std::filesystem::path& folder, std::string_view prefix,

@@ -19,7 +19,8 @@ inline constexpr std::int32_t SSM_INSTALL = 0;
 inline constexpr std::int32_t SSM_PACKAGE = 1;
 
 // Results.
-inline constexpr std::int32_t SSE_OK = 0;         // done; the movie file is deleted
+inline constexpr std::int32_t SSE_OK = 0;         // done; the movie file is deleted (a movie at the
+                                                  // output's own path was replaced by the output)
 inline constexpr std::int32_t SSE_SWF_OPEN = 1;   // the movie cannot be opened, or is locked elsewhere
 inline constexpr std::int32_t SSE_SWF_READ = 2;   // the movie cannot be read whole
 inline constexpr std::int32_t SSE_SCR_READ = 3;   // a saver made first could not be read back (no longer

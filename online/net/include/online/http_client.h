@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP client of the online programs, over libcurl: the service request form (an
 // HTTP/1.0 form POST with a fixed set of headers, the answer read whole) and GET into a sink
-// with progress. Only http and https are spoken, redirects included.
+// with progress. Only https is spoken, redirects included: nothing is ever sent in the clear.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +42,18 @@ struct AnswerFields {
 // None when the text is no XML document.
 std::optional<AnswerFields> ReadAnswerFields(std::string_view text);
 
-// Receives the body of a GET in pieces; returns false to fail the transfer (LocalFile).
+// Receives the body of a GET in pieces; returns false to fail the transfer (LocalFile), or throws
+// TransferError to fail it with that error.
 using BodySink = std::function<bool(std::span<const std::byte> bytes)>;
+// Told the length the server announced (0 when it announced none) before the first byte of the
+// body reaches the sink; throws TransferError to refuse the body.
+using LengthCheck = std::function<void(std::uint64_t announced)>;
 
 // Fetches url into the sink, with the service request's headers. Throws TransferError as
-// PostForm does; a body shorter than the announced length fails too.
+// PostForm does; a body shorter than the announced length fails too, and one longer than
+// options.mostBodyBytes fails with TooLarge.
 void GetToSink(const std::string& url, const BodySink& sink, const TransferOptions& options,
-               const ProgressFunction& progress = {}, const CancelFlag* cancel = nullptr);
+               const ProgressFunction& progress = {}, const CancelFlag* cancel = nullptr,
+               const LengthCheck& checkLength = {});
 
 }  // namespace online

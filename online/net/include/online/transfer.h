@@ -34,6 +34,9 @@ struct TransferOptions {
   std::chrono::seconds totalTimeout{0};
   // The read time-out: a transfer that receives nothing for this long fails.
   std::chrono::seconds stallTimeout{0};
+  // The most bytes a download may bring: one that announces more fails before its body, one
+  // that brings more fails as it passes the limit (TooLarge). Zero: no limit. Uploads ignore it.
+  std::uint64_t mostBodyBytes = 0;
 };
 
 // Set from any thread to end a running transfer; the transfer then throws TransferError with
