@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <thread>
+
 #include "dubbing_dialog.h"
 #include "edit_panel.h"
 #include "text_effect_dialog.h"
@@ -81,7 +83,7 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   EXPECT_EQ(IEGetFilterCount(first), 0);
   EXPECT_FALSE(panel->Press(QStringLiteral("nothing")));
 
-  // The player's end notice, posted from any thread, ends playback on the panel.
+  // A narration enables Play: the panel has its player.
   std::vector<std::uint8_t> bytes(16, 0);
   AudioItem narration{};
   narration.length = 3;
@@ -90,9 +92,6 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   IESetDubbing(first, &narration);
   panel->Model().RefreshDubbingInfo();
   EXPECT_TRUE(state.play);
-  ASSERT_TRUE(platform::PostMessage(panelWindow, WM_AUDIO_PLAYER_NOTIFY, APN_PLAY_END, 0));
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(state.stop);
 
   // Deleting another element leaves the panel; deleting the shown one empties it and the
   // dialogs let go of it.
@@ -111,6 +110,41 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   EXPECT_FALSE(platform::IsWindow(panelWindow));
   EXPECT_FALSE(TESetElement(first));
   TEClear();
+}
+
+// The player's end notice, posted from the player's thread, ends the playback that Play started.
+TEST(PavennaExports, PlayersEndNoticeEndsPlayback) {
+  testing_support::TestApplication();
+  platform::QtMessageQueue queue;
+  testing_support::TempDir folder;
+  const fs::path photo = folder / "photo.png";
+  ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", photo));
+  PhotoProject project;
+  BaseElement* element = project.Add(photo);
+  std::vector<std::uint8_t> bytes(16, 0);
+  AudioItem narration{};
+  narration.length = 3;
+  narration.data = bytes.data();
+  narration.data_size = 16;
+  IESetDubbing(element, &narration);
+
+  auto player = std::make_unique<RecordingPlayer>();
+  const RecordingPlayer& played = *player;
+  pavenna::EditPanel panel(nullptr, std::make_unique<AnsweringDialogs>(), std::move(player));
+  panel.Model().SetProjectFile(project.File());
+  ASSERT_TRUE(panel.Model().SetElement(element));
+  const pavenna::PanelState& state = panel.Model().State();
+  ASSERT_TRUE(panel.Press(QStringLiteral("play")));
+  ASSERT_EQ(played.plays, 1);
+  ASSERT_TRUE(state.stop);
+  ASSERT_FALSE(state.play);
+
+  std::thread([&] { EXPECT_TRUE(platform::PostMessage(panel.Window(), WM_AUDIO_PLAYER_NOTIFY, APN_PLAY_END, 0)); }).join();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state.stop);
+  EXPECT_TRUE(state.play);
+  EXPECT_TRUE(state.record);
+  EXPECT_EQ(played.stops, 1);
 }
 
 }  // namespace
