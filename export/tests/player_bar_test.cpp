@@ -273,11 +273,14 @@ TEST_F(PlayerBarTest, TheTemplateBarFindsThePhotosAtAnyRate) {
     end.save(QString::fromStdString((OutputFolder("player_bar") / ("theme_bar_" + std::to_string(rate) + "_end.png")).string()));
     EXPECT_TRUE(Near(end.pixel(hole.x(), hole.y() + 150), kBlueFramePage, 16)) << Hex(end.pixel(hole.x(), hole.y() + 150));
     EXPECT_TRUE(Near(end.pixel(100, 100), kBlueFramePage, 16)) << Hex(end.pixel(100, 100));
-    bool text = false;
-    for (int y = 180; y < 250 && !text; ++y) {
-      for (int x = 200; x < 520 && !text; ++x) text = Near(end.pixel(x, y), kWhite, 40);
+    bool text = false, page = false;
+    for (int y = 180; y < 250; ++y) {
+      for (int x = 200; x < 520; ++x) {
+        text = text || Near(end.pixel(x, y), kWhite, 40);
+        page = page || Near(end.pixel(x, y), kBlueFramePage, 16);
+      }
     }
-    EXPECT_TRUE(text) << "no text on the closing page";
+    EXPECT_TRUE(text && page) << "no white text on the closing page";
     EXPECT_TRUE(player.failure.isEmpty()) << player.failure.toStdString();
   }
 }
