@@ -28,13 +28,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace panel_testing;
 
-TEST(PavennaExports, PanelLifecycleAndNotices) {
-  testing_support::TestApplication();
+// The application and its message queue, and a project of photos with narrations to give.
+class PavennaExports : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", photo)); }
+  // A narration of 3 s (16 bytes the player is never asked to decode) on element.
+  void GiveNarration(BaseElement* element) {
+    AudioItem narration{};
+    narration.length = 3;
+    narration.data = bytes_.data();
+    narration.data_size = static_cast<std::int32_t>(bytes_.size());
+    IESetDubbing(element, &narration);
+  }
+
+  QApplication& application = testing_support::TestApplication();
   platform::QtMessageQueue queue;
   testing_support::TempDir folder;
   const fs::path photo = folder / "photo.png";
-  ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", photo));
   PhotoProject project;
+
+ private:
+  std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(16, 0);
+};
+
+TEST_F(PavennaExports, PanelLifecycleAndNotices) {
   BaseElement* first = project.Add(photo);
   BaseElement* second = project.Add(photo);
 
@@ -84,12 +101,7 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   EXPECT_FALSE(panel->Press(QStringLiteral("nothing")));
 
   // A narration enables Play: the panel has its player.
-  std::vector<std::uint8_t> bytes(16, 0);
-  AudioItem narration{};
-  narration.length = 3;
-  narration.data = bytes.data();
-  narration.data_size = 16;
-  IESetDubbing(first, &narration);
+  GiveNarration(first);
   panel->Model().RefreshDubbingInfo();
   EXPECT_TRUE(state.play);
 
@@ -113,20 +125,9 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
 }
 
 // The player's end notice, posted from the player's thread, ends the playback that Play started.
-TEST(PavennaExports, PlayersEndNoticeEndsPlayback) {
-  testing_support::TestApplication();
-  platform::QtMessageQueue queue;
-  testing_support::TempDir folder;
-  const fs::path photo = folder / "photo.png";
-  ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", photo));
-  PhotoProject project;
+TEST_F(PavennaExports, PlayersEndNoticeEndsPlayback) {
   BaseElement* element = project.Add(photo);
-  std::vector<std::uint8_t> bytes(16, 0);
-  AudioItem narration{};
-  narration.length = 3;
-  narration.data = bytes.data();
-  narration.data_size = 16;
-  IESetDubbing(element, &narration);
+  GiveNarration(element);
 
   auto player = std::make_unique<RecordingPlayer>();
   const RecordingPlayer& played = *player;
