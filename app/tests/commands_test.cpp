@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/timeline.h"
 #include "main_fakes.h"
 #include "ostrana/ostrana.h"
 #include "session.h"
 #include "platform/text.h"
 #include "polylingo/polylingo.h"
+#include "recording_timeline.h"
 #include "projara/projara.h"
 #include "tessivo/tessivo.h"
 #include "test_support.h"
@@ -251,16 +253,64 @@ TEST(ListPicturesTest, FollowsLinksToFiles) {
   EXPECT_THAT(names, ElementsAre(u"link.png", u"real.png"));
 }
 
-TEST_F(CommandsTest, AddAndRemove) {
+// The storyline as the main window commands it: every command goes to the control.
+class ControlCommands final : public StorylineCommands {
+ public:
+  explicit ControlCommands(projara_test::RecordingTimeline& control) : control_(control) {}
+  std::int32_t Command(int code, std::uintptr_t wParam, std::intptr_t lParam) override {
+    return static_cast<std::int32_t>(control_.Command(code, wParam, lParam));
+  }
+  void Redraw() override { control_.Refresh(); }
+
+ private:
+  projara_test::RecordingTimeline& control_;
+};
+
+TEST_F(CommandsTest, AddRemoveAndApplyReachTheStoryline) {
+  // The control records each command; what its lParam points to is read while it is valid.
+  projara_test::RecordingTimeline control;
+  std::vector<std::string> carried;  // the file names of an insert, the effect name of an apply
+  control.onCommand = [&](int code, std::uintptr_t wParam, std::intptr_t lParam) -> std::intptr_t {
+    std::string text;
+    if (code == TLC_INSERT_FILES) {
+      const auto* paths = reinterpret_cast<const char16_t* const*>(lParam);
+      for (std::uintptr_t i = 0; i < (wParam & 0xFFFF); ++i) {
+        text += (i ? " " : "") + fs::path(platform::ToUtf8(paths[i])).filename().string();
+      }
+    } else if (code == TLC_APPLY_EFFECT_SELECTED) {
+      text = platform::ToUtf8(reinterpret_cast<const char16_t*>(lParam));
+    }
+    carried.push_back(text);
+    return 0;
+  };
+  TimelineBridge* bridge = EFTCreate(&control, file);
+  ASSERT_NE(bridge, nullptr);
+  ControlCommands storyline(control);
+  CommandPresenter presenter(file, window, state, notifications, {host, host, storyline, host, host, host},
+                             TransitionLibraryCatalog(), [](std::int32_t) { return 0; });
   host.browser_photos.resize(3);
-  for (std::size_t i = 0; i < 3; ++i) host.browser_photos[i].path = PathIn(("p" + std::to_string(i)).c_str());
-  host.browser_selection = {1};
-  commands->OnBrowseSelectionChanged();
+  for (std::size_t i = 0; i < 3; ++i) host.browser_photos[i].path = PathIn(("p" + std::to_string(i) + ".jpg").c_str());
+  host.browser_selection = {2, 0};
+  presenter.OnBrowseSelectionChanged();
   EXPECT_TRUE(state[Control::AddPix].enabled);
-  commands->Add();  // without a storyline nothing adds clips, but the buttons follow
+  host.effect_selected = true;
+  host.effect.name = u"Wipe";
+  control.calls.clear();
+
+  presenter.Add();  // the selection in its order, inserted at the end (mode 7)
+  // The control added no clip, so the project has no photo, but the buttons follow Add.
   EXPECT_TRUE(state[Control::PubSwf].enabled);
   EXPECT_FALSE(state[Control::DelAPix].enabled);
+  presenter.AddAll();
+  presenter.Remove();
+  presenter.ApplyToSelected();  // 2000 ms
+  EXPECT_THAT(control.calls, ElementsAre("command 5014 0x00070002", "command 5014 0x00070003", "command 5001 0x00000000",
+                                         "command 5007 0x000007d0"));
+  EXPECT_THAT(carried, ElementsAre("p2.jpg p0.jpg", "p0.jpg p1.jpg p2.jpg", "", "Wipe"));
+  EFTDestroy(bridge);
+}
 
+TEST_F(CommandsTest, RemoveAllAsksFirst) {
   AddPhotos(1);
   host.calls.clear();
   host.answers = {BoxAnswer::No};

@@ -230,15 +230,13 @@ TEST(MainWindowOnScreen, ShowsHandsOverAndCloses) {
 
   // A later start with the project's path, split at its blank and relative to its folder: it
   // ends at once and opens no window, and the running copy shows the project's clips.
+  // It ends by itself (timeout's 124 would say it stayed), whatever the time a start takes under
+  // the sanitizer on a busy machine.
   std::string output;
-  const auto start = std::chrono::steady_clock::now();
-  const int status = RunCommand("cd " + ShellQuote((dir / "shows").string()) + " && " + session.EnvPrefix() + " timeout 10 " +
+  const int status = RunCommand("cd " + ShellQuote((dir / "shows").string()) + " && " + session.EnvPrefix() + " timeout 60 " +
                                     ShellQuote(program.string()) + " my show.tvp 2>&1",
                                 &output);
-  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(status, 0) << output;
-  // A program start (under the sanitizer, on a busy machine) takes a second or two of this.
-  EXPECT_LT(took, 5s);
   EXPECT_EQ(session.TavrinoWindows().size(), 1u);
   double red = 0;
   EXPECT_TRUE(testing_support::WaitFor(

@@ -69,8 +69,8 @@ class PreviewsTest : public testing::Test, public MessageBoxes, public Publishin
   }
 
   PreviewsTest() {
-    ::setenv("TMPDIR", tmp_.Path().c_str(), 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
+    environment_.Set("TMPDIR", tmp_.Path());
+    environment_.Unset("XDG_RUNTIME_DIR");
     window_ = platform::CreateMessageWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
       if (message == WM_PROJECT_NOTIFY) ++notifications_;
       if (presenter_) presenter_->OnJobMessage(message, wParam, lParam);
@@ -128,6 +128,7 @@ class PreviewsTest : public testing::Test, public MessageBoxes, public Publishin
   void End(bool ok) override { ended_ok_ = ok; }
 
   TempDir tmp_;
+  testing_support::ScopedEnvironment environment_;
   ProjectFile* file_ = PFCreate();
   projara_test::RecordingTimeline timeline_;
   TimelineBridge* bridge_ = nullptr;

@@ -114,13 +114,13 @@ class PublishingTest : public testing::Test {
   }
 
   PublishingTest() {
-    ::setenv("TMPDIR", (tmp_ / "tmp").c_str(), 1);
+    environment_.Set("TMPDIR", tmp_ / "tmp");
     fs::create_directories(tmp_ / "tmp");
-    ::unsetenv("XDG_RUNTIME_DIR");
+    environment_.Unset("XDG_RUNTIME_DIR");
     // A home and per-user folder of the test's own: installed savers start from none.
-    ::setenv("HOME", (tmp_ / "home").c_str(), 1);
+    environment_.Set("HOME", tmp_ / "home");
     fs::create_directories(tmp_ / "home");
-    ::setenv("TAVRINO_HOME", (tmp_ / "data").c_str(), 1);
+    environment_.Set("TAVRINO_HOME", tmp_ / "data");
     // A main window that counts the project's notifications.
     main_window_ = platform::CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
       if (message == WM_PROJECT_NOTIFY) ++notifications_;
@@ -157,6 +157,7 @@ class PublishingTest : public testing::Test {
   }
 
   TempDir tmp_;
+  testing_support::ScopedEnvironment environment_;
   ProjectFile* file_ = PFCreate();
   HWND main_window_ = nullptr;
   int notifications_ = 0;
@@ -266,17 +267,32 @@ TEST_F(PublishingTest, TargetDialogAsksBeforeReplacing) {
 TEST_F(PublishingTest, TargetIsStoredWithoutMarkingTheProject) {
   dialogs_.run_jobs = false;
   fs::create_directories(tmp_ / "Out");
-  Choose(tmp_ / "Out" / "show.exe");
-  EXPECT_FALSE(Commands().PublishToFile(kPublishExe, u"  EXE  "));
-  EXPECT_EQ(platform::View16(PDGetExportPath(Project())), U16(tmp_ / "Out" / ""));
-  EXPECT_EQ(platform::View16(PDGetExportFileTitleName(Project())), u"show");
-  EXPECT_EQ(Settings().export_type, kExportExe);
-  EXPECT_EQ(Settings().width, 640);
-  EXPECT_EQ(Settings().height, 480);
-  EXPECT_EQ(notifications_, 0);
-  ASSERT_EQ(dialogs_.jobs.size(), 1u);
-  EXPECT_EQ(dialogs_.jobs[0].kind, kPublishExe);
-  EXPECT_EQ(dialogs_.jobs[0].options.LoopToStart, Settings().loop_play ? 0 : 1);
+  // The movie loops (0): back to the start; it stops (1): a replay button.
+  struct Case {
+    std::int32_t loop_play;
+    std::uint8_t stop_with_replay, loop_to_start;
+  };
+  for (const Case& c : {Case{0, 0, 1}, Case{1, 1, 0}}) {
+    SCOPED_TRACE(c.loop_play);
+    ExportSettings settings = Settings();
+    settings.loop_play = c.loop_play;
+    PDSetExportSettings(Project(), &settings);
+    notifications_ = 0;
+    dialogs_.jobs.clear();
+    Choose(tmp_ / "Out" / "show.exe");
+    EXPECT_FALSE(Commands().PublishToFile(kPublishExe, u"  EXE  "));
+    EXPECT_EQ(platform::View16(PDGetExportPath(Project())), U16(tmp_ / "Out" / ""));
+    EXPECT_EQ(platform::View16(PDGetExportFileTitleName(Project())), u"show");
+    EXPECT_EQ(Settings().export_type, kExportExe);
+    EXPECT_EQ(Settings().width, 640);
+    EXPECT_EQ(Settings().height, 480);
+    EXPECT_EQ(notifications_, 0);
+    ASSERT_EQ(dialogs_.jobs.size(), 1u);
+    EXPECT_EQ(dialogs_.jobs[0].kind, kPublishExe);
+    EXPECT_EQ(dialogs_.jobs[0].options.AddWebLink, 1);
+    EXPECT_EQ(dialogs_.jobs[0].options.StopWithReplay, c.stop_with_replay);
+    EXPECT_EQ(dialogs_.jobs[0].options.LoopToStart, c.loop_to_start);
+  }
 }
 
 TEST_F(PublishingTest, PublishedFilesAreWrittenAndShown) {

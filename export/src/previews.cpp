@@ -63,13 +63,13 @@ bool PreviewFunnyText(const char16_t* outFile, std::int32_t width, std::int32_t 
     effect.AreaHeight = height;
     const std::u16string name(platform::ArrayText(effect.EffectName));
     swf::TFlashSprite* visual = nullptr;
-    if (DoFTxtEffect(name.c_str(), effect, &visual) == GLYPHRA_DONE && visual) {
-      const auto [x, y] = bildex::FunnyTextOrigin(width, height, extent.Width / 20, extent.Height / 20);
-      swf::TFlashPlaceObject& place = movie.PlaceObject(visual, 1);
-      place.SetTranslate(x, y);
-      place.SetName("FunnyText");
-      movie.ShowFrame(std::max<std::uint16_t>(1, visual->GetFrameCount()));
-    }
+    // An effect that builds nothing fails the preview: no movie without its caption is written.
+    if (DoFTxtEffect(name.c_str(), effect, &visual) != GLYPHRA_DONE || !visual) return false;
+    const auto [x, y] = bildex::FunnyTextOrigin(width, height, extent.Width / 20, extent.Height / 20);
+    swf::TFlashPlaceObject& place = movie.PlaceObject(visual, 1);
+    place.SetTranslate(x, y);
+    place.SetName("FunnyText");
+    movie.ShowFrame(std::max<std::uint16_t>(1, visual->GetFrameCount()));
     swf::TFlashActionScript& script = movie.GetFrameActions();
     script.GotoAndPlay(1);
     script.SetTarget("_root.FunnyText");

@@ -54,8 +54,8 @@ class ExportJobTest : public EnglishTextsTest {
  protected:
   ExportJobTest() {
     // A private temporary folder of the test's own, so what jobs leave there can be seen.
-    ::setenv("TMPDIR", tmp_.Path().c_str(), 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
+    environment_.Set("TMPDIR", tmp_.Path());
+    environment_.Unset("XDG_RUNTIME_DIR");
   }
 
   // The job folders and converted photos left in the private temporary folder.
@@ -69,6 +69,7 @@ class ExportJobTest : public EnglishTextsTest {
   }
 
   TempDir tmp_;
+  testing_support::ScopedEnvironment environment_;
 };
 
 struct JobCase {
@@ -271,7 +272,10 @@ TEST_F(ExportJobTest, StopsTakeEffectUntilThePreprocessingHasReturned) {
     EXPECT_EQ(record.Terminal(), c.terminal) << Describe(record.messages);
     if (c.terminal == kStopped) {
       EXPECT_FALSE(fs::exists(output)) << "a stopped job writes no movie";
-      EXPECT_LT(record.destroyTime.count(), 2000);
+      // The stop cut the pictures short: the last of them was never reported done.
+      const auto pictures = record.Values(WM_PREPROCESS_NOTIFY, PREPROCESS_IMAGE_PROGRESS);
+      ASSERT_FALSE(pictures.empty());
+      EXPECT_LT(pictures.back(), 100) << Describe(record.messages);
     } else {
       EXPECT_TRUE(fs::exists(output / "TVR_TmpImgF.swf"));
     }
@@ -344,7 +348,9 @@ TEST_F(ExportJobTest, JobsStoppedAtRandomMomentsEndOnce) {
   const auto jobTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(20261217);
   std::uniform_int_distribution<std::int64_t> delayMicroseconds(0, jobTime.count());
-  std::map<std::string, int> outcomes;
+  // How the jobs of each show ended: a good show finished or stopped, the one with a missing
+  // photo stopped or failed in its pictures, never otherwise.
+  std::map<std::string, int> goodOutcomes, missingOutcomes;
   constexpr int kJobs = 500;
   for (int i = 0; i < kJobs; ++i) {
     MessageRecorder recorder;
@@ -357,19 +363,20 @@ TEST_F(ExportJobTest, JobsStoppedAtRandomMomentsEndOnce) {
     ASSERT_FALSE(messages.empty()) << "job " << i;
     ASSERT_EQ(std::count_if(messages.begin(), messages.end(), IsTerminal), 1) << "job " << i << ": " << Describe(messages);
     ASSERT_TRUE(IsTerminal(messages.back())) << "job " << i << ": " << Describe(messages);
-    ++outcomes[Describe({messages.back()})];
+    ++(i % 3 == 2 ? missingOutcomes : goodOutcomes)[Describe({messages.back()})];
   }
-  int total = 0;
-  for (const auto& [outcome, count] : outcomes) {
-    std::printf("  %s x %d\n", outcome.c_str(), count);
-    total += count;
-    // A good show ends finished or stopped, the other one stopped or failed in its pictures.
-    EXPECT_TRUE(outcome == Describe({kFinished}) || outcome == Describe({kStopped}) ||
-                outcome == Describe({PreprocessError(EXPORT_ERR_IMAGE)}))
-        << outcome;
-  }
-  EXPECT_EQ(total, kJobs);
-  EXPECT_GT(outcomes[Describe({kStopped})], 0);
+  const auto expectOnly = [](const std::map<std::string, int>& outcomes, const std::vector<Message>& allowed) {
+    for (const auto& [outcome, count] : outcomes) {
+      std::printf("  %s x %d\n", outcome.c_str(), count);
+      EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(), [&](const Message& m) { return Describe({m}) == outcome; }))
+          << outcome;
+    }
+  };
+  std::printf("good show:\n");
+  expectOnly(goodOutcomes, {kFinished, kStopped});
+  std::printf("show with a missing photo:\n");
+  expectOnly(missingOutcomes, {kStopped, PreprocessError(EXPORT_ERR_IMAGE)});
+  EXPECT_GT(goodOutcomes[Describe({kStopped})] + missingOutcomes[Describe({kStopped})], 0);
   EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
 }
 

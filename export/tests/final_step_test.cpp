@@ -327,8 +327,9 @@ TEST_F(FinalStepTest, TheCaptionPreviewIsCentredWhileAJobBuildsFonts) {
   }
 
   // The installed fonts, shared with a job that builds the fonts of its captions meanwhile.
-  const auto [w, h] = MeasuredTwips(u"Happy days", "DejaVu Sans", 24);
-  const std::pair<int, int> expected = bildex::FunnyTextOrigin(320, 240, w / 20, h / 20);
+  // "Happy days" in DejaVu Sans advances 12092 of its 2048 units an em, its ascent and descent
+  // are 1901 + 483: at 24 pixels 141.7 x 27.9, whole 141 x 27, so (89, 106) with halves cut.
+  const std::pair<int, int> expected{89, 106};
   const fs::path output = OutputFolder("final_step_preview");
   TestShow show;
   BuildShow(show, output, {});

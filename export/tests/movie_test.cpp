@@ -173,11 +173,13 @@ TEST_F(MovieTest, ThreePhotoPictureMovie) {
     for (const char* name : {"TVR_TmpImgF.swf", "TVR_TmpTextF.swf", "dubbing.swf", "show.swf"}) {
       swf_test::ExpectSwfparserAccepts(output / name);
     }
-    // The photos' start frames: each photo's transition, then its time alone.
-    const int transition = bildex::FrameCount(frameRate, 1.0);
-    EXPECT_EQ(start[2] - start[1], 1 + bildex::FrameCount(frameRate, 2.0));
-    EXPECT_EQ(start[3] - start[2], transition + bildex::FrameCount(frameRate, 1.0));
-    EXPECT_EQ(start[4] - start[3], transition + bildex::FrameCount(frameRate, 2.0));
+    // The photos' start frames: each photo's transition, then its time alone. Red: no transition
+    // (one frame), 2 s alone; green: 1 s of transition, 1 s alone; blue: 1 s, then 2 s alone.
+    const int transition = frameRate;  // 1 s
+    EXPECT_EQ(start[1], 1);
+    EXPECT_EQ(start[2] - start[1], 1 + 2 * frameRate);
+    EXPECT_EQ(start[3] - start[2], transition + frameRate);
+    EXPECT_EQ(start[4] - start[3], transition + 2 * frameRate);
 
     const MovieTimelines pictures = swf_test::ReadTimelines(ReadBytes(output / "TVR_TmpImgF.swf"));
     EXPECT_EQ(pictures.main.headerFrames, start[4]) << "the photos' frames and the last one";

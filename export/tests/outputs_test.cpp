@@ -168,6 +168,11 @@ TEST(Previews, TheCaptionIsCentredAndThePagesCopied) {
   swf::TSWFStreamReader reader(out);
   EXPECT_TRUE(reader.IsValid());
   EXPECT_GE(reader.FrameCount, 2);
+  // An effect that builds no caption (no frames to play it in) fails and writes nothing.
+  effect.FrameCount = 0;
+  const fs::path none = folder.Path() / "none.swf";
+  EXPECT_FALSE(PreviewFunnyText(platform::ToUtf16(none.string()).c_str(), 320, 240, effect));
+  EXPECT_FALSE(fs::exists(none));
 
   const fs::path page = WritePage(folder.Path() / "page.swf");
   PreludeData prelude{};

@@ -52,7 +52,9 @@ std::string Hex(QRgb colour) {
 
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kWhite{255, 255, 255};
+// The pages of the theme "BlueFrame" (res/maker): its frame colour all over, white texts.
+constexpr Rgb kBlueFramePage{28, 52, 110};
 
 // One view that plays a movie held on its first frame and is moved on by hand.
 class Player {
@@ -264,10 +266,21 @@ TEST_F(PlayerBarTest, TheTemplateBarFindsThePhotosAtAnyRate) {
     player.Screen().save(QString::fromStdString((OutputFolder("player_bar") / ("theme_bar_" + std::to_string(rate) + "_next.png")).string()));
     EXPECT_TRUE(Near(player.PixelAt(hole.x(), hole.y()), kGreen)) << Hex(player.PixelAt(hole.x(), hole.y()));
     // The whole movie went on from the second photo too: 12 s later the main part is over and the
-    // closing page shows, where the pictures alone would stand on the last photo.
+    // closing page shows, where the pictures alone would stand on the last photo: the theme's
+    // colour where the photos stood, and its white text across the middle.
     ASSERT_TRUE(player.Step(12 * rate + 20));
-    player.Screen().save(QString::fromStdString((OutputFolder("player_bar") / ("theme_bar_" + std::to_string(rate) + "_end.png")).string()));
-    EXPECT_FALSE(Near(player.PixelAt(hole.x(), hole.y()), kBlue)) << Hex(player.PixelAt(hole.x(), hole.y()));
+    const QImage end = player.Screen();
+    end.save(QString::fromStdString((OutputFolder("player_bar") / ("theme_bar_" + std::to_string(rate) + "_end.png")).string()));
+    EXPECT_TRUE(Near(end.pixel(hole.x(), hole.y() + 150), kBlueFramePage, 16)) << Hex(end.pixel(hole.x(), hole.y() + 150));
+    EXPECT_TRUE(Near(end.pixel(100, 100), kBlueFramePage, 16)) << Hex(end.pixel(100, 100));
+    bool text = false, page = false;
+    for (int y = 180; y < 250; ++y) {
+      for (int x = 200; x < 520; ++x) {
+        text = text || Near(end.pixel(x, y), kWhite, 40);
+        page = page || Near(end.pixel(x, y), kBlueFramePage, 16);
+      }
+    }
+    EXPECT_TRUE(text && page) << "no white text on the closing page";
     EXPECT_TRUE(player.failure.isEmpty()) << player.failure.toStdString();
   }
 }

@@ -23,8 +23,15 @@ namespace {
 
 using platform::RoundToInt;
 
-constexpr std::u16string_view kColourNames[kColourCount] = {u"No Effect", u"oldfilm",    u"negative",
-                                                            u"gray",      u"blackwhite", u"whiteblack"};
+// The colour box's entries by index and the filter each puts first on an element: "No Effect"
+// puts none, and White&Black is "blackwhite" with p1 0 (Black&White has p1 1). The step records
+// of the history log carry the same name and p1, "No Effect" included.
+struct ColourFilter {
+  std::u16string_view name;
+  int p1;
+};
+constexpr ColourFilter kColourFilters[kColourCount] = {{u"No Effect", 0}, {u"oldfilm", 0},    {u"negative", 0},
+                                                       {u"gray", 0},      {u"blackwhite", 1}, {u"blackwhite", 0}};
 constexpr std::u16string_view kNone = u"None";
 constexpr std::u16string_view kAudioCaption = u"Audio record";
 
@@ -44,24 +51,33 @@ FilterParam MakeFilter(std::u16string_view name, int p1 = 0, int p2 = 0, int p3 
   return filter;
 }
 
+// The filter (or step record) of a colour box index.
+FilterParam ColourFilterOf(int index) {
+  const ColourFilter& colour = kColourFilters[std::clamp(index, 0, kColourCount - 1)];
+  return MakeFilter(colour.name, colour.p1);
+}
+
 // A colour filter as the element holds it: filter 0 of these names.
 bool IsColourFilterName(std::u16string_view name) {
-  return name == u"oldfilm" || name == u"negative" || name == u"gray" || name == u"blackwhite";
+  return std::any_of(std::begin(kColourFilters) + 1, std::end(kColourFilters),
+                     [&](const ColourFilter& colour) { return colour.name == name; });
 }
 
 // A colour step's record in the record log ("No Effect" included).
 bool IsColourRecord(const FilterParam& record) {
-  return NameOf(record) == u"No Effect" || IsColourFilterName(NameOf(record));
+  return NameOf(record) == kColourFilters[0].name || IsColourFilterName(NameOf(record));
 }
 
-// The colour box index a filter stands for; 0 for any other name.
+// The colour box index a filter or record stands for; 0 for any other name. A name that two
+// entries share goes by p1, and to the last of them when p1 matches neither.
 int ColourIndexOf(const FilterParam& filter) {
-  const std::u16string_view name = NameOf(filter);
-  if (name == u"oldfilm") return 1;
-  if (name == u"negative") return 2;
-  if (name == u"gray") return 3;
-  if (name == u"blackwhite") return filter.p1 == 1 ? 4 : 5;
-  return 0;
+  int found = 0;
+  for (int index = 1; index < kColourCount; ++index) {
+    if (kColourFilters[index].name != NameOf(filter)) continue;
+    found = index;
+    if (kColourFilters[index].p1 == filter.p1) return index;
+  }
+  return found;
 }
 
 fs::path PathOf(const char16_t* path) { return platform::ToUtf8(platform::View16(path)); }
@@ -69,8 +85,6 @@ fs::path PathOf(const char16_t* path) { return platform::ToUtf8(platform::View16
 ProjectData* DataOf(ProjectFile* file) { return file ? PFGetProjectData(file) : nullptr; }
 
 }  // namespace
-
-std::u16string_view ColourName(int index) { return kColourNames[std::clamp(index, 0, kColourCount - 1)]; }
 
 std::u16string FormatHMS(long long seconds) {
   seconds = std::max(0LL, seconds);
@@ -402,14 +416,11 @@ void EditPanelModel::Crop() {
   FinishEdit();
 }
 
-void EditPanelModel::ReplaceColorFilter(std::u16string_view name, BaseElement* element) {
+void EditPanelModel::ReplaceColorFilter(int colourIndex, BaseElement* element) {
   const std::vector<FilterParam> old = Filters(element);
   const int n = static_cast<int>(old.size());
-  const bool adding = name != u"No Effect";
-  if (adding) {
-    const FilterParam colour = name == u"whiteblack"   ? MakeFilter(u"blackwhite", 0)
-                               : name == u"blackwhite" ? MakeFilter(u"blackwhite", 1)
-                                                       : MakeFilter(name, 0);
+  if (colourIndex != 0) {
+    const FilterParam colour = ColourFilterOf(colourIndex);
     IEAddFilter(element, &colour);
   }
   const bool hadColour = n > 0 && IsColourFilterName(NameOf(old.front()));
@@ -429,12 +440,12 @@ void EditPanelModel::ColourChanged(int index) {
     return;
   }
   view_.EndSelection();
-  FilterParam record = index == 4 ? MakeFilter(u"blackwhite", 1) : index == 5 ? MakeFilter(u"blackwhite", 0) : MakeFilter(ColourName(index));
+  FilterParam record = ColourFilterOf(index);
   record.p4 = colourIndex_;
   log_.BeginStep();
   log_.AddRecord(record);
   log_.EndStep();
-  ReplaceColorFilter(ColourName(index), element_);
+  ReplaceColorFilter(index, element_);
   RebuildFromOriginal();
   history_.PushHistory(current_);
   ShowCurrent();
@@ -451,7 +462,7 @@ void EditPanelModel::ColourApplyToAll() {
   const int count = PDGetElementCount(data, 0);
   for (int i = 0; i < count; ++i) {
     BaseElement* element = PDGetElement(data, 0, i);
-    if (element && element != element_) ReplaceColorFilter(ColourName(colourIndex_), element);
+    if (element && element != element_) ReplaceColorFilter(colourIndex_, element);
   }
   cache_.RemoveAll();
   Changed();
@@ -469,7 +480,7 @@ void EditPanelModel::Undo() {
       if (IsColourRecord(record)) {
         colourIndex_ = std::clamp(record.p4, 0, kColourCount - 1);
         state_.colourIndex = colourIndex_;
-        ReplaceColorFilter(ColourName(colourIndex_), element_);
+        ReplaceColorFilter(colourIndex_, element_);
       } else {
         IEDeleteFilterByIndex(element_, LastFilterIndex());
       }
@@ -488,8 +499,8 @@ void EditPanelModel::Redo() {
     FilterParam record{};
     while (log_.PopRecord(record)) {
       if (IsColourRecord(record)) {
-        const int index = NameOf(record) == u"No Effect" ? 0 : ColourIndexOf(record);
-        ReplaceColorFilter(ColourName(index), element_);
+        const int index = ColourIndexOf(record);
+        ReplaceColorFilter(index, element_);
         colourIndex_ = index;
         state_.colourIndex = index;
       } else {

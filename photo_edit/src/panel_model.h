@@ -48,11 +48,9 @@ class NarrationPlayer {
 enum class Track : int { kBright = 0, kContrast = 1, kBlur = 2, kSharpen = 3 };
 inline constexpr int kTrackCount = 4;
 
-// The colour-filter box's entries by index.
+// The colour-filter box's entries by index: No Effect, Old Film, Negative, Gray, Black&White,
+// White&Black.
 inline constexpr int kColourCount = 6;
-// The name the panel gives each index: 0 "No Effect", 1 "oldfilm", 2 "negative", 3 "gray",
-// 4 "blackwhite", 5 "whiteblack".
-std::u16string_view ColourName(int index);
 
 // The largest working size of a photo in the panel.
 inline constexpr int kWorkWidth = 720;
@@ -159,7 +157,8 @@ class EditPanelModel {
   void FinishEdit();
   void ShowPicture(const Picture& picture, bool refit);
   void WriteCache();
-  void ReplaceColorFilter(std::u16string_view name, BaseElement* element);
+  // Puts the filter of the colour box's index first on element, in place of its colour filter.
+  void ReplaceColorFilter(int colourIndex, BaseElement* element);
   void RebuildFromOriginal();
   void EndCropMode();
   void ResetTracks();

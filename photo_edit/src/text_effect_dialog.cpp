@@ -176,6 +176,8 @@ void TextEffectDialog::PlayPreview(const CaptionPreview& preview) {
     }
   } catch (const std::exception&) {
   }
+  // No preview of another effect stays playing as if it were this one.
+  preview_->Unload();
   QVLog(u"The caption preview could not be written.");
 }
 

@@ -19,7 +19,6 @@
 #include "qt_test_application.h"
 #include "panel_test_support.h"
 #include "platform/folders.h"
-#include "platform/numbers.h"
 #include "platform/settings_file.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -71,16 +70,17 @@ TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   dialog.show();
   ASSERT_TRUE(dialog.Press(QStringLiteral("record")));
   ASSERT_TRUE(model.TimerRunning()) << (answers.shown.empty() ? "" : platform::ToUtf8(answers.shown[0]));
-  // The 500 ms ticks on a clock of the test's own.
+  // Four 500 ms ticks on a clock of the test's own: 2 s, well away from a half second, so the
+  // panel's rounded length is sure.
   const auto start = std::chrono::steady_clock::now();
-  for (int tick = 1; tick <= 3; ++tick) {
+  for (int tick = 1; tick <= 4; ++tick) {
     std::this_thread::sleep_until(start + tick * 500ms);
     model.Tick();
   }
-  EXPECT_EQ(dialog.LengthText(), QStringLiteral("00:00:01"));
+  EXPECT_EQ(dialog.LengthText(), QStringLiteral("00:00:02"));
   ASSERT_TRUE(dialog.Press(QStringLiteral("stop")));
   const double recorded = sound_files::SoxiSeconds(model.RecordingPath());
-  EXPECT_NEAR(recorded, 1.5, 0.1);
+  EXPECT_NEAR(recorded, 2.0, 0.1);
   ASSERT_TRUE(dialog.Press(QStringLiteral("save")));
   ASSERT_TRUE(model.Converting());
   EXPECT_TRUE(testing_support::WaitFor(
@@ -103,9 +103,9 @@ TEST(DubbingRecording, RecordStopSaveStoresTheToneAtItsLength) {
   sound_files::DecodeToWav("mpg123", mp3, decoded);
   EXPECT_NEAR(sound_files::SoxiSeconds(decoded), recorded, frame);
   EXPECT_NEAR(sound_files::DominantFrequency(decoded, 300, 600), 440, 3);
-  // The timer's count stays on the label; the panel shows the stored length.
-  EXPECT_EQ(model.State().length, u"00:00:01");
-  EXPECT_EQ(panel.Model().State().narrationTime, FormatHMS(platform::RoundToInt(item.length)));
+  // The timer's count stays on the label; the panel shows the stored length, rounded.
+  EXPECT_EQ(model.State().length, u"00:00:02");
+  EXPECT_EQ(panel.Model().State().narrationTime, u"00:00:02");
   EXPECT_TRUE(panel.Model().State().play);
   // The window as it ends, kept for looking at.
   dialog.grab().save(QString::fromStdString((platform::UserDataDir() / "photo_dubbing.png").string()));

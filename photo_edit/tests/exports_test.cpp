@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <thread>
+
 #include "dubbing_dialog.h"
 #include "edit_panel.h"
 #include "text_effect_dialog.h"
@@ -26,13 +28,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace panel_testing;
 
-TEST(PavennaExports, PanelLifecycleAndNotices) {
-  testing_support::TestApplication();
+// The application and its message queue, and a project of photos with narrations to give.
+class PavennaExports : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", photo)); }
+  // A narration of 3 s (16 bytes the player is never asked to decode) on element.
+  void GiveNarration(BaseElement* element) {
+    AudioItem narration{};
+    narration.length = 3;
+    narration.data = bytes_.data();
+    narration.data_size = static_cast<std::int32_t>(bytes_.size());
+    IESetDubbing(element, &narration);
+  }
+
+  QApplication& application = testing_support::TestApplication();
   platform::QtMessageQueue queue;
   testing_support::TempDir folder;
   const fs::path photo = folder / "photo.png";
-  ASSERT_TRUE(image_testing::MakePicture(320, 240, "-depth 8", photo));
   PhotoProject project;
+
+ private:
+  std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(16, 0);
+};
+
+TEST_F(PavennaExports, PanelLifecycleAndNotices) {
   BaseElement* first = project.Add(photo);
   BaseElement* second = project.Add(photo);
 
@@ -81,18 +100,10 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   EXPECT_EQ(IEGetFilterCount(first), 0);
   EXPECT_FALSE(panel->Press(QStringLiteral("nothing")));
 
-  // The player's end notice, posted from any thread, ends playback on the panel.
-  std::vector<std::uint8_t> bytes(16, 0);
-  AudioItem narration{};
-  narration.length = 3;
-  narration.data = bytes.data();
-  narration.data_size = 16;
-  IESetDubbing(first, &narration);
+  // A narration enables Play: the panel has its player.
+  GiveNarration(first);
   panel->Model().RefreshDubbingInfo();
   EXPECT_TRUE(state.play);
-  ASSERT_TRUE(platform::PostMessage(panelWindow, WM_AUDIO_PLAYER_NOTIFY, APN_PLAY_END, 0));
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(state.stop);
 
   // Deleting another element leaves the panel; deleting the shown one empties it and the
   // dialogs let go of it.
@@ -111,6 +122,30 @@ TEST(PavennaExports, PanelLifecycleAndNotices) {
   EXPECT_FALSE(platform::IsWindow(panelWindow));
   EXPECT_FALSE(TESetElement(first));
   TEClear();
+}
+
+// The player's end notice, posted from the player's thread, ends the playback that Play started.
+TEST_F(PavennaExports, PlayersEndNoticeEndsPlayback) {
+  BaseElement* element = project.Add(photo);
+  GiveNarration(element);
+
+  auto player = std::make_unique<RecordingPlayer>();
+  const RecordingPlayer& played = *player;
+  pavenna::EditPanel panel(nullptr, std::make_unique<AnsweringDialogs>(), std::move(player));
+  panel.Model().SetProjectFile(project.File());
+  ASSERT_TRUE(panel.Model().SetElement(element));
+  const pavenna::PanelState& state = panel.Model().State();
+  ASSERT_TRUE(panel.Press(QStringLiteral("play")));
+  ASSERT_EQ(played.plays, 1);
+  ASSERT_TRUE(state.stop);
+  ASSERT_FALSE(state.play);
+
+  std::thread([&] { EXPECT_TRUE(platform::PostMessage(panel.Window(), WM_AUDIO_PLAYER_NOTIFY, APN_PLAY_END, 0)); }).join();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state.stop);
+  EXPECT_TRUE(state.play);
+  EXPECT_TRUE(state.record);
+  EXPECT_EQ(played.stops, 1);
 }
 
 }  // namespace

@@ -175,12 +175,30 @@ TEST_F(PanelTest, PreviewIsExactlyWhatApplyStores) {
 }
 
 TEST_F(PanelTest, ColourBoxAndIndexFollowEveryLoad) {
-  BaseElement* negative = project_.Add(photo_);
-  const FilterParam filter = Filter(u"negative");
-  IEAddFilter(negative, &filter);
+  // The box's entries Old Film, Negative, Gray, Black&White, White&Black and the filter each
+  // puts first: chosen in the box it stands on the element, and an element holding it sets the
+  // box.
+  const struct {
+    int index;
+    const char16_t* name;
+    int p1;
+  } colours[] = {{1, u"oldfilm", 0}, {2, u"negative", 0}, {3, u"gray", 0}, {4, u"blackwhite", 1}, {5, u"blackwhite", 0}};
+  BaseElement* chosen = project_.Add(photo_);
+  for (const auto& colour : colours) {
+    SCOPED_TRACE(colour.index);
+    ASSERT_TRUE(model_.SetElement(chosen));
+    model_.ColourChanged(colour.index);
+    const auto filters = FiltersOf(chosen);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(std::u16string(filters[0].name), colour.name);
+    EXPECT_EQ(filters[0].p1, colour.p1);
+    BaseElement* holding = project_.Add(photo_);
+    const FilterParam filter = Filter(colour.name, colour.p1);
+    IEAddFilter(holding, &filter);
+    ASSERT_TRUE(model_.SetElement(holding));
+    EXPECT_EQ(model_.State().colourIndex, colour.index);
+  }
   BaseElement* plain = project_.Add(photo_);
-  ASSERT_TRUE(model_.SetElement(negative));
-  EXPECT_EQ(model_.State().colourIndex, 2);
   ASSERT_TRUE(model_.SetElement(plain));
   EXPECT_EQ(model_.State().colourIndex, 0);
   // Negative can be chosen on the next photo, and Undo brings back "no colour", not negative.

@@ -95,6 +95,34 @@ fs::path OutputDir(const TempDir& fallback) {
   return kept;
 }
 
+ScopedEnvironment::~ScopedEnvironment() {
+  for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) {
+    if (entry->second) {
+      ::setenv(entry->first.c_str(), entry->second->c_str(), 1);
+    } else {
+      ::unsetenv(entry->first.c_str());
+    }
+  }
+}
+
+void ScopedEnvironment::Remember(const std::string& name) {
+  for (const auto& entry : saved_) {
+    if (entry.first == name) return;
+  }
+  const char* value = std::getenv(name.c_str());
+  saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+}
+
+void ScopedEnvironment::Set(const std::string& name, const std::string& value) {
+  Remember(name);
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ScopedEnvironment::Unset(const std::string& name) {
+  Remember(name);
+  ::unsetenv(name.c_str());
+}
+
 int FreeLoopbackPort() {
   const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
   if (socket < 0) return 0;

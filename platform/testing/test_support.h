@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -24,6 +26,22 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Environment variables changed while the object lives (Set, or Unset for none) and put back as
+// they were when it ends, so no later test finds them pointing at folders removed meanwhile.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment();
+  void Set(const std::string& name, const std::string& value);
+  void Unset(const std::string& name);
+
+ private:
+  void Remember(const std::string& name);
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;  // first values, in order
 };
 
 // Whole files; an unreadable file reads as empty, a failed write throws std::runtime_error.

@@ -238,7 +238,8 @@ TEST(SaveFile, NamesTheRealCauseOfAFailedWrite) {
 
 TEST(Folders, PrivateTempDirIsPrivate) {
   TempDir dir;
-  ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  testing_support::ScopedEnvironment environment;
+  environment.Set("XDG_RUNTIME_DIR", dir.Path());
   const fs::path temp = platform::PrivateTempDir();
   struct stat info{};
   ASSERT_EQ(::lstat(temp.c_str(), &info), 0);
@@ -259,7 +260,6 @@ TEST(Folders, PrivateTempDirIsPrivate) {
   fs::create_directory(temp);
   fs::permissions(temp, fs::perms::all);
   EXPECT_THROW(platform::PrivateTempDir(), std::runtime_error);
-  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(Folders, ResourcesSitBesideTheProgram) {

@@ -55,18 +55,17 @@ class DrapixTest : public testing::Test {
  protected:
   DrapixTest() {
     for (const char* folder : {"home", "data", "run", "movies", "out"}) fs::create_directory(dir_ / folder);
-    ::setenv("HOME", (dir_ / "home").c_str(), 1);
-    ::setenv("TAVRINO_HOME", (dir_ / "data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    environment_.Set("HOME", dir_ / "home");
+    environment_.Set("TAVRINO_HOME", dir_ / "data");
+    environment_.Set("XDG_RUNTIME_DIR", dir_ / "run");
     WriteString(movie_, kMovieBytes);
   }
-  ~DrapixTest() override { ::setenv("TAVRINO_HOME", home_.c_str(), 1); }
 
   fs::path Saver(const std::string& name) const { return dir_ / "data" / "ScreenSavers" / name; }
   fs::path InitFile() const { return dir_ / "home" / ".xscreensaver"; }
 
-  std::string home_ = std::getenv("TAVRINO_HOME") ? std::getenv("TAVRINO_HOME") : "";
   TempDir dir_;
+  testing_support::ScopedEnvironment environment_;
   fs::path movie_ = dir_ / "movies" / "~~1A2B3C4D5.swf";
 };
 
@@ -172,9 +171,10 @@ TEST_F(DrapixTest, RefusalsAndFailuresKeepTheMovieAndWriteNothing) {
   for (const Case& c : all) {
     TempDir dir;
     for (const char* folder : {"home", "data", "run", "movies", "out"}) fs::create_directory(dir / folder);
-    ::setenv("HOME", (dir / "home").c_str(), 1);
-    ::setenv("TAVRINO_HOME", (dir / "data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    testing_support::ScopedEnvironment environment;
+    environment.Set("HOME", dir / "home");
+    environment.Set("TAVRINO_HOME", dir / "data");
+    environment.Set("XDG_RUNTIME_DIR", dir / "run");
     const fs::path movie = dir / "movies" / "movie.swf";
     WriteString(movie, kMovieBytes);
     c.arrange(dir.Path(), movie);

@@ -118,13 +118,13 @@ class SaverScreenTest : public testing::Test {
   // The saver made by the library from the movie, installed for the user whose home is home.
   fs::path InstallSaver(const fs::path& home, const std::string& name) {
     const fs::path data = home / ".local" / "share" / "tavrino";
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("TAVRINO_HOME", data.c_str(), 1);
+    testing_support::ScopedEnvironment environment;
+    environment.Set("HOME", home);
+    environment.Set("TAVRINO_HOME", data);
     const fs::path movie = dir_ / "publish.swf";
     fs::copy_file(movie_, movie, fs::copy_options::overwrite_existing);
     EXPECT_EQ(ExportToScreenSaver(platform::ToUtf16(movie.string()).c_str(), SSM_INSTALL, platform::ToUtf16(name).c_str(), u""),
               SSE_OK);
-    ::setenv("TAVRINO_HOME", testHome_.c_str(), 1);
     return data / "ScreenSavers" / name;
   }
 

@@ -39,7 +39,8 @@ bool PreviewPreludePage(const char16_t* pageFile, const char16_t* outFile, Prelu
 bool PreviewEndTitlePage(const char16_t* pageFile, const char16_t* outFile, EndTitleData data);
 // Writes a movie of width x height pixels at 15 fps playing the caption effect of effect (its
 // EffectName, text, font and colour) centred on the frame, then starting again. False on any
-// failure. Fonts are built on one thread at a time: do not call it while an export job builds.
+// failure, an effect that builds no caption included; outFile is then left as it was. It may
+// run while an export job builds its captions: the font library serialises its own use.
 bool PreviewFunnyText(const char16_t* outFile, std::int32_t width, std::int32_t height, tagFTxtEffect effect);
 
 }  // extern "C"

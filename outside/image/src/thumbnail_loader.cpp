@@ -129,7 +129,8 @@ void ThumbnailLoader::Work(std::stop_token stop) {
     std::u16string path;
     {
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); })) return;
+      // A stop ends the work even with requests waiting (the wait answers true for them).
+      if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) return;
       path = std::move(queue_.front());
       queue_.pop_front();
     }

@@ -22,6 +22,53 @@ bool Convert(const std::string& arguments) {
 
 namespace {
 
+constexpr int kNumberBlocks = 3;
+constexpr std::uint32_t kSetBit = 0x203A8C;    // dark blue, 0xRRGGBB
+constexpr std::uint32_t kClearBit = 0xF2E08C;  // pale yellow
+
+bool NearColour(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteNumberedPicture(const std::filesystem::path& path, int number, int width, int height) {
+  imaging::Picture picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = picture.Row(y);
+    for (int x = 0; x < width; ++x) {
+      const int bit = y * kNumberBlocks / height * kNumberBlocks + x * kNumberBlocks / width;
+      const std::uint32_t rgb = (number >> bit) & 1 ? kSetBit : kClearBit;
+      row[3 * x] = static_cast<std::uint8_t>(rgb);  // B, G, R
+      row[3 * x + 1] = static_cast<std::uint8_t>(rgb >> 8);
+      row[3 * x + 2] = static_cast<std::uint8_t>(rgb >> 16);
+    }
+  }
+  testing_support::WriteBytes(path, imaging::EncodeJpeg(picture, 90));
+}
+
+int ReadNumberedPicture(const std::function<std::uint32_t(int x, int y)>& pixel, int left, int top, int width,
+                        int height) {
+  int number = 0;
+  for (int bit = 0; bit < kNumberBlocks * kNumberBlocks; ++bit) {
+    const int column = bit % kNumberBlocks;
+    const int row = bit / kNumberBlocks;
+    const std::uint32_t colour = pixel(left + (2 * column + 1) * width / (2 * kNumberBlocks),
+                                       top + (2 * row + 1) * height / (2 * kNumberBlocks)) & 0xFFFFFF;
+    if (NearColour(colour, kSetBit)) {
+      number |= 1 << bit;
+    } else if (!NearColour(colour, kClearBit)) {
+      return -1;
+    }
+  }
+  return number;
+}
+
+namespace {
+
 testing_support::TempDir& SharedFolder() {
   static testing_support::TempDir folder;
   return folder;

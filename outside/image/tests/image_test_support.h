@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ bool MakePicture(int width, int height, const std::string& options, const std::f
 // name (with a number before it). Empty when convert failed.
 std::filesystem::path SharedPicture(int width, int height, const std::string& options, const std::string& prefix,
                                     const std::string& name);
+
+// A picture that tells which it is: 3 x 3 blocks holding the bits of number (0 to 511), the
+// lowest at the top left, row by row; a set bit dark blue, a clear one pale yellow. A thumbnail
+// shown in another's place, mirrored or turned reads as another number. Written as a JPEG by our
+// own encoder, cheap enough for hundreds of files.
+void WriteNumberedPicture(const std::filesystem::path& path, int number, int width = 320, int height = 240);
+// The number such a picture shows in the area (left, top, width, height) of an image whose
+// pixels pixel(x, y) gives as 0xRRGGBB; -1 when the middle of a block is neither colour.
+int ReadNumberedPicture(const std::function<std::uint32_t(int x, int y)>& pixel, int left, int top, int width,
+                        int height);
 
 // Runs convert with the arguments; true when it succeeded.
 bool Convert(const std::string& arguments);

@@ -177,13 +177,52 @@ TEST_F(ThumbnailLoaderTest, CacheStaysWithinItsBoundDroppingTheLeastRecentlyUsed
   EXPECT_NE(loader.Find(photos[3]), nullptr);
 }
 
-// Destroying the loader with requests waiting neither hangs nor reports afterwards.
+// Destroying the loader with requests waiting drops them: it waits for the thumbnail under way,
+// makes none of the others and reports nothing afterwards.
 TEST_F(ThumbnailLoaderTest, DestructionDropsWaitingRequests) {
-  for (int round = 0; round < 5; ++round) {
-    ThumbnailLoader loader({.workers = 2}, reports.ReadyFunction(), nullptr);
-    for (const std::u16string& photo : photos) loader.Request(photo);
+  constexpr int kRounds = 5;
+  std::mutex mutex;  // protects everything below
+  std::condition_variable changed;
+  int reported = 0;
+  int late = 0;             // reports after the loader was gone
+  bool underWay = false;    // this round's first report has begun
+  bool destroying = false;  // this round's loader is being destroyed
+  bool destroyed = false;
+  const auto ready = [&](const std::u16string&, std::shared_ptr<const Thumbnail>) {
+    std::unique_lock lock(mutex);
+    ++reported;
+    if (destroyed) ++late;
+    underWay = true;
+    changed.notify_all();
+    // The one worker is held here until the destruction has begun, so the other requests are
+    // still waiting then.
+    changed.wait(lock, [&] { return destroying; });
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      std::lock_guard lock(mutex);
+      underWay = destroying = destroyed = false;
+    }
+    auto loader = std::make_unique<ThumbnailLoader>(ThumbnailLoader::Options{.workers = 1}, ready, nullptr);
+    for (const std::u16string& photo : photos) loader->Request(photo);
+    bool started = false;
+    {
+      std::unique_lock lock(mutex);
+      started = changed.wait_for(lock, std::chrono::seconds(30), [&] { return underWay; });
+      destroying = true;
+      changed.notify_all();
+    }
+    loader.reset();
+    std::lock_guard lock(mutex);
+    destroyed = true;
+    ASSERT_TRUE(started) << "round " << round;
   }
-  SUCCEED();
+  std::lock_guard lock(mutex);
+  // One thumbnail a round was under way (another may have begun before the stop reached the
+  // worker), but the rounds did not make all they were asked for.
+  EXPECT_GE(reported, kRounds);
+  EXPECT_LT(reported, kRounds * static_cast<int>(photos.size()));
+  EXPECT_EQ(late, 0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/timeline.h"
-#include "image/picture.h"
+#include "image_test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "projara/projara.h"
@@ -67,25 +67,24 @@ class StorylineWidgetTest : public testing::Test {
   storyline::Storyline& Model() const { return widget->Model(); }
   QWidget& Canvas() const { return widget->Canvas(); }
 
-  // A small photo of one colour; "broken" writes a file that is no picture.
-  std::u16string MakePhoto(const std::string& name, std::uint32_t colour) {
+  // A small photo that tells its number (image_testing::WriteNumberedPicture); kBroken writes a
+  // file that is no picture.
+  std::u16string MakePhoto(const std::string& name, int number) {
     const fs::path path = dir / name;
-    if (colour == kBroken) {
+    if (number == kBroken) {
       testing_support::WriteString(path, "\xFF\xD8 not a picture");
     } else {
-      imaging::Picture picture(320, 240);
-      picture.Fill(colour);
-      testing_support::WriteBytes(path, imaging::EncodeJpeg(picture, 85));
+      image_testing::WriteNumberedPicture(path, number);
     }
     return U16(path);
   }
-  static constexpr std::uint32_t kBroken = 0xFFFFFFFF;
+  static constexpr int kBroken = -1;
 
   // Photos p1, p2, ... in the project, then the bridge that shows them.
-  void StartWith(const std::vector<std::uint32_t>& colours) {
-    for (std::size_t i = 0; i < colours.size(); ++i) {
+  void StartWith(const std::vector<int>& numbers) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
       BaseElement* photo = PDInsertElement(Data(), 0, 0, nullptr);
-      IESetFileName(photo, MakePhoto("p" + std::to_string(i + 1) + ".jpg", colours[i]).c_str());
+      IESetFileName(photo, MakePhoto("p" + std::to_string(i + 1) + ".jpg", numbers[i]).c_str());
     }
     bridge = EFTCreate(timeline, file);
     ASSERT_NE(bridge, nullptr);
@@ -104,6 +103,22 @@ class StorylineWidgetTest : public testing::Test {
     const int index = Model().Clips().PhotoClipIndex(number);
     const Box box = static_cast<storyline::StorylineCanvas&>(Canvas()).Layout().Boxes(Model().Clips())[static_cast<std::size_t>(index)];
     return {box.CentreX(), box.y + box.height / 2};
+  }
+
+  // The numbers the photo clips' thumbnails tell, in storyline order: each thumbnail stands at
+  // the left of its box's inside (3 pixels in), as high as that and 4:3.
+  std::vector<int> ShownNumbers() const {
+    auto& canvas = static_cast<storyline::StorylineCanvas&>(Canvas());
+    const QImage shown = canvas.grab().toImage();
+    const auto pixel = [&](int x, int y) { return static_cast<std::uint32_t>(shown.pixel(x, y)); };
+    const std::vector<Box> boxes = canvas.Layout().Boxes(Model().Clips());
+    std::vector<int> numbers;
+    for (int number = 0; number < Model().Clips().PhotoCount(); ++number) {
+      const Box& box = boxes[static_cast<std::size_t>(Model().Clips().PhotoClipIndex(number))];
+      const int height = box.height - 6;
+      numbers.push_back(image_testing::ReadNumberedPicture(pixel, box.x + 3, box.y + 3, height * 4 / 3, height));
+    }
+    return numbers;
   }
 
   // Lets the thumbnails arrive: true once every photo clip has one, within a deadline.
@@ -134,7 +149,7 @@ class StorylineWidgetTest : public testing::Test {
 };
 
 TEST_F(StorylineWidgetTest, MouseDragReordersTheProject) {
-  StartWith({0x3050C0, 0x30A040, 0x2080E0, 0xA03060});
+  StartWith({11, 22, 33, 44});
   const TransParam fade{u"Fade", 2.0, 0, 0, 0, 0, 0, 0.0, 0.0};
   PDSetElementTransParam(Data(), PDGetElement(Data(), 0, 1), &fade);
   AudioItem narration{};
@@ -143,6 +158,7 @@ TEST_F(StorylineWidgetTest, MouseDragReordersTheProject) {
   IESetDubbing(PDGetElement(Data(), 0, 2), &narration);
   ASSERT_TRUE(WaitForThumbnails());
   widget->grab().save(QString::fromStdString((platform::UserDataDir() / "storyline.png").string()));
+  EXPECT_EQ(ShownNumbers(), (std::vector<int>{11, 22, 33, 44}));
 
   // The third photo dragged in front of the first.
   const QPoint from = CentreOfPhoto(2);
@@ -151,6 +167,8 @@ TEST_F(StorylineWidgetTest, MouseDragReordersTheProject) {
   for (int step = 1; step <= 4; ++step) QTest::mouseMove(&Canvas(), from + (to - from) * step / 4);
   QTest::mouseRelease(&Canvas(), Qt::LeftButton, {}, to);
   EXPECT_EQ(Order(), "p3 p1 p2 p4");
+  QApplication::processEvents();
+  EXPECT_EQ(ShownNumbers(), (std::vector<int>{33, 11, 22, 44}));
   // The project took the clips' times and keeps the transition into p2.
   for (std::int32_t i = 0; i < 4; ++i) {
     const storyline::Clip& clip = Model().Clips().At(Model().Clips().PhotoClipIndex(i));
@@ -168,9 +186,9 @@ TEST_F(StorylineWidgetTest, MouseDragReordersTheProject) {
 }
 
 TEST_F(StorylineWidgetTest, DroppedViewerRecordsGoWhereTheyFall) {
-  StartWith({0x3050C0, 0x30A040});
+  StartWith({11, 22});
   tagPhoto photo;
-  photo.path = MakePhoto("dropped.jpg", 0xE0E020);
+  photo.path = MakePhoto("dropped.jpg", 77);
   photo.state = kPhotoStateSelected;
   tagPhoto broken = photo;
   broken.path = MakePhoto("broken.jpg", kBroken);
@@ -185,6 +203,7 @@ TEST_F(StorylineWidgetTest, DroppedViewerRecordsGoWhereTheyFall) {
   EXPECT_EQ(Order(), "p1 dropped broken p2");
   // The broken picture gets the placeholder and a line in the log.
   ASSERT_TRUE(WaitForThumbnails());
+  EXPECT_EQ(ShownNumbers(), (std::vector<int>{11, 77, -1, 22}));
   auto& canvas = static_cast<storyline::StorylineCanvas&>(Canvas());
   EXPECT_TRUE(canvas.Thumbnails().Find(broken.path)->placeholder);
   const std::string log = testing_support::ReadString(platform::UserDataDir() / "Log" / "Log.txt");
@@ -196,7 +215,7 @@ TEST_F(StorylineWidgetTest, DroppedViewerRecordsGoWhereTheyFall) {
 
 TEST_F(StorylineWidgetTest, AtMostTwoHundredPhotos) {
   StartWith({});
-  const std::u16string path = MakePhoto("many.jpg", 0x808080);
+  const std::u16string path = MakePhoto("many.jpg", 5);
   const std::vector<const char16_t*> paths(205, path.c_str());
   PDInsertImages(Data(), 0, paths.data(), static_cast<std::int32_t>(paths.size()), 7, 0);
   EXPECT_EQ(Model().Clips().PhotoCount(), 200);
@@ -209,7 +228,7 @@ TEST_F(StorylineWidgetTest, AtMostTwoHundredPhotos) {
 }
 
 TEST_F(StorylineWidgetTest, WhatTheBridgeWritesRaisesNoEvent) {
-  StartWith({0x3050C0, 0x30A040, 0x2080E0});
+  StartWith({11, 22, 33});
   EventSpy spy{bridge, {}};
   SetTimelineNotify(timeline, EventSpy::Hear, &spy);
   const TransParam wipe{u"Wipe", 3.0, 0, 0, 0, 0, 0, 0.0, 0.0};

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <chrono>
+#include <map>
 #include <memory>
 
 #include "child_process.h"
@@ -263,19 +264,31 @@ TEST(Viewra, HostPicturesAreCopied) {
   QvPhotoViewerUnInstance(viewer);
 }
 
+// The numbers the shown cells' thumbnails tell (image_testing::WriteNumberedPicture), by place;
+// places not wholly in view are left out.
+std::map<int, int> ShownNumbers(viewra::PhotoGrid& grid) {
+  const QImage shown = grid.viewport()->grab().toImage();
+  const auto pixel = [&](int x, int y) { return static_cast<std::uint32_t>(shown.pixel(x, y)); };
+  std::map<int, int> numbers;
+  for (int place = 0; place < static_cast<int>(grid.Order().size()); ++place) {
+    const QRect cell = grid.CellRect(place);
+    if (!shown.rect().contains(cell)) continue;
+    numbers[place] = image_testing::ReadNumberedPicture(pixel, cell.left() + 6, cell.top() + 6, 80, 60);  // view size 0
+  }
+  return numbers;
+}
+
 TEST(Viewra, ThumbnailsFillInVisibleFirstAndBrokenPicturesGetPlaceholders) {
   testing_support::TestApplication();
   testing_support::TempDir folder;
-  const fs::path picture = folder / "photo.jpg";
-  ASSERT_TRUE(image_testing::MakePicture(320, 240, "-quality 80", picture));
-  testing_support::WriteString(folder / "broken.jpg", "not a picture");
-  // 300 names of the one picture: the viewer shows a few rows of them.
+  // 300 pictures, each telling its number: the viewer shows a few rows of them.
   std::vector<std::u16string> paths;
   for (int i = 0; i < 300; ++i) {
-    const fs::path link = folder / ("p" + std::to_string(1000 + i) + ".jpg");
-    fs::create_hard_link(picture, link);
-    paths.push_back(platform::ToUtf16(link.string()));
+    const fs::path picture = folder / ("p" + std::to_string(1000 + i) + ".jpg");
+    image_testing::WriteNumberedPicture(picture, i);
+    paths.push_back(platform::ToUtf16(picture.string()));
   }
+  testing_support::WriteString(folder / "broken.jpg", "not a picture");
   paths[1] = platform::ToUtf16((folder / "broken.jpg").string());
 
   Host host;
@@ -293,26 +306,36 @@ TEST(Viewra, ThumbnailsFillInVisibleFirstAndBrokenPicturesGetPlaceholders) {
   }
   QvPhotoViewerAdd(viewer, pointers.data(), static_cast<std::int32_t>(pointers.size()));
   imaging::ThumbnailLoader& loader = grid->Thumbnails();
-  ASSERT_TRUE(testing_support::WaitFor(
-      [&] {
-        QCoreApplication::processEvents();
-        return loader.Find(paths[0]) && loader.Find(paths[1]) && loader.Find(paths[10]);
-      },
-      20s));
+  const auto visibleFilledIn = [&] {
+    return testing_support::WaitFor(
+        [&] {
+          QCoreApplication::processEvents();
+          return grid->WaitingThumbnails() == 0;
+        },
+        20s);
+  };
+  ASSERT_TRUE(visibleFilledIn());
+  QCoreApplication::processEvents();  // the last arrivals are drawn
   EXPECT_FALSE(loader.Find(paths[0])->placeholder);
   EXPECT_TRUE(loader.Find(paths[1])->placeholder);
   EXPECT_EQ(loader.Find(paths[0])->width, 80);  // view size 0: 80 x 60
+  // Each cell in view shows its own picture; the broken one none of them.
+  std::map<int, int> numbers = ShownNumbers(*grid);
+  ASSERT_GE(numbers.size(), 8u);
+  for (const auto& [place, number] : numbers) {
+    const int record = grid->Order()[static_cast<std::size_t>(place)];
+    EXPECT_EQ(number, record == 1 ? -1 : record) << "place " << place;
+  }
   // Far below the visible rows nothing was asked for.
   for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(loader.Find(paths[299]), nullptr);
-  // Scrolled to the end, the last rows fill in.
+  // Scrolled to the end, the last rows fill in, each cell with its own picture.
   grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-  ASSERT_TRUE(testing_support::WaitFor(
-      [&] {
-        QCoreApplication::processEvents();
-        return loader.Find(paths[299]) != nullptr;
-      },
-      20s));
+  ASSERT_TRUE(visibleFilledIn());
+  QCoreApplication::processEvents();
+  numbers = ShownNumbers(*grid);
+  ASSERT_TRUE(numbers.contains(299));
+  for (const auto& [place, number] : numbers) EXPECT_EQ(number, grid->Order()[static_cast<std::size_t>(place)]) << "place " << place;
   QvPhotoViewerUnInstance(viewer);
 }
 
