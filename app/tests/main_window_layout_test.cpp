@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,18 +31,22 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <sstream>
 
 #include "bildex/bildex.h"
+#include "child_process.h"
 #include "dubbing_dialog.h"
 #include "dubbing_model.h"
 #include "edit_panel.h"
 #include "image_show.h"
+#include "photo_box.h"
 #include "main_window.h"
 #include "movie_view/movie_view.h"
 #include "movie_view_testing.h"
@@ -122,8 +127,9 @@ void ExpectPageFits(QWidget* page, QWidget* window, const std::string& what) {
     const QRect r = InWindow(control, window);
     EXPECT_FALSE(r.isEmpty()) << what << ": " << Describe(control, window);
     EXPECT_TRUE(inside.contains(r)) << what << ", outside the window: " << Describe(control, window);
-    if (QWidget* parent = control->parentWidget())
+    if (QWidget* parent = control->parentWidget()) {
       EXPECT_TRUE(parent->rect().contains(control->geometry())) << what << ", outside its parent: " << Describe(control, window);
+    }
   }
   for (std::size_t i = 0; i < controls.size(); ++i) {
     for (std::size_t j = i + 1; j < controls.size(); ++j) {
@@ -189,6 +195,7 @@ class MainWindowTest : public testing::Test {
 tvr::MainWindow* MainWindowTest::window_ = nullptr;
 
 TEST_F(MainWindowTest, EditAndThemePagesFitAtTheRestoreSizeAndFullHd) {
+  ASSERT_NE(window_, nullptr);
   tvr::MainWindow& window = *window_;
   struct Size {
     bool maximised;
@@ -216,6 +223,7 @@ TEST_F(MainWindowTest, EditAndThemePagesFitAtTheRestoreSizeAndFullHd) {
 }
 
 TEST_F(MainWindowTest, F1InAnEmptyViewerOpensTheUserGuide) {
+  ASSERT_NE(window_, nullptr);
   tvr::MainWindow& window = *window_;
   ShowPage(tvr::kPageBrowse);
   FileOpener opener;
@@ -245,6 +253,7 @@ constexpr WalkPhoto kWalkPhotos[] = {{"nature/FreshFlower.jpg", "", 0, 2},
 constexpr double kMusicSeconds = 20;
 
 TEST_F(MainWindowTest, WalkOnRealPhotos) {
+  ASSERT_NE(window_, nullptr);
   tvr::MainWindow& window = *window_;
   const fs::path wallpapers = "/usr/share/backgrounds/mate";
   ASSERT_TRUE(fs::is_directory(wallpapers)) << "mate-backgrounds is missing (scripts/install-deps.sh installs it)";
@@ -296,7 +305,9 @@ TEST_F(MainWindowTest, WalkOnRealPhotos) {
   auto* scroller = Named(&window, "pnlTimeLine")->findChild<QScrollArea*>();
   ASSERT_NE(scroller, nullptr);
   QWidget* storyline = scroller->widget();
-  const QRect firstThumbnail(12, 20, 24, 34);  // inside the clip of 0 to 2 s of the upper row
+  // The top left of the first clip's thumbnail (the clip of 0 to 2 s in the upper row), above the
+  // narration mark it gets later.
+  const QRect firstThumbnail(12, 20, 20, 18);
   ASSERT_TRUE(WaitFor([&] { return ColouredShare(storyline->grab().toImage(), firstThumbnail) > 0.5; }, 30s))
       << ColouredShare(storyline->grab().toImage(), firstThumbnail);
 
@@ -322,6 +333,7 @@ TEST_F(MainWindowTest, WalkOnRealPhotos) {
   EXPECT_TRUE(WaitFor([&] { return ColouredShare(storyline->grab().toImage(), firstThumbnail) < 0.02; }, 30s))
       << ColouredShare(storyline->grab().toImage(), firstThumbnail);
   KeepScreenshot(window, "walk_edited.png");
+  KeepScreenshot(*storyline, "walk_edited_storyline.png");
 
   // The Text Effect dialog opens over the middle of the window.
   QRect textEffect;
@@ -445,12 +457,12 @@ struct Shot {
 
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
-      {"browse.png", tvr::kPageBrowse, {{700, 160}, {263 + 3, 711}}},
-      {"edit.png", tvr::kPageEdit, {{324, 523}, {300, 300}, {900, 140}}},
-      {"effect.png", tvr::kPageEffect, {{150, 300}, {700, 560}}},
-      {"theme.png", tvr::kPageTheme, {{10, 140}, {512, 700}}},
-      {"publish.png", tvr::kPagePublish, {{40, 140}, {700, 300}}},
-      {"published-page.png", -1, {{10, 10}, {320, 240}}},
+      {"browse.png", tvr::kPageBrowse, {{1000, 540}, {266, 567}}},
+      {"edit.png", tvr::kPageEdit, {{324, 523}, {230, 300}, {1018, 470}}},
+      {"effect.png", tvr::kPageEffect, {{150, 300}, {700, 400}, {20, 150}}},
+      {"theme.png", tvr::kPageTheme, {{200, 170}, {700, 300}}},
+      {"publish.png", tvr::kPagePublish, {{40, 160}, {470, 300}}},
+      {"published-page.png", -1, {{10, 10}, {40, 300}, {760, 300}}},
   };
   return shots;
 }
@@ -472,6 +484,7 @@ bool CloseColours(const QColor& a, const QColor& b) {
 // TAVRINO_DOCS_SHOTS set they are written there (scripts/make_screenshots.sh writes docs/);
 // otherwise they are compared with the committed ones in size and in the pixels above.
 TEST_F(MainWindowTest, ReadmeScreenshots) {
+  ASSERT_NE(window_, nullptr);
   tvr::MainWindow& window = *window_;
   const char* given = std::getenv("TAVRINO_DOCS_SHOTS");
   const fs::path out = given && *given ? fs::path(given) : sandbox / "shots";
@@ -498,6 +511,14 @@ TEST_F(MainWindowTest, ReadmeScreenshots) {
       BESetEndTime(element, begin + 6);
       begin += 4;
     }
+    const fs::path music = folder / "music.wav";
+    ASSERT_EQ(RunCommand("sox -n -r 22050 -c 1 -b 16 " + ShellQuote(music.string()) + " synth 20 sine 330 vol 0.2"), 0);
+    AudioItem item{};
+    platform::CopyCut(platform::ToUtf16(music.string()), item.filename);
+    item.begin_time = -1.0;
+    item.length = 20;
+    item.volume = 100;
+    PDAddBkgndMusic(data, &item);
     ExportSettings settings = *PDGetExportSettings(data);
     settings.width = 640;
     settings.height = 480;
@@ -511,25 +532,38 @@ TEST_F(MainWindowTest, ReadmeScreenshots) {
     fs::create_directories(sandbox / "published");
     QWidget receiver;
     int ended = 0;  // 1 finished, 2 failed
-    HWND window = platform::CreateWidgetWindow(receiver, [&](HWND, UINT message, WPARAM code, LPARAM) -> LRESULT {
+    HWND jobWindow = platform::CreateWidgetWindow(receiver, [&](HWND, UINT message, WPARAM code, LPARAM) -> LRESULT {
       if (message == WM_EXPORT_NOTIFY && code == EXPORT_FINISHED) ended = 1;
       if ((message == WM_EXPORT_NOTIFY && (code == EXPORT_ERROR || code == EXPORT_STOPPED)) ||
           (message == WM_PREPROCESS_NOTIFY && code == PREPROCESS_ERROR))
         ended = 2;
       return 0;
     });
-    TBildexThread* job = ExportPrjDataToFlash(data, window, TExportOptions{1, 0, 1, 0});
+    TBildexThread* job = ExportPrjDataToFlash(data, jobWindow, TExportOptions{1, 0, 1, 0});
     ASSERT_TRUE(WaitFor([&] { return ended != 0; }, 120s));
     DestroyExportThread(job);
     PFDestroy(file);
     ASSERT_EQ(ended, 1);
-    const fs::path page = sandbox / "published/My show.html";
-    ASSERT_TRUE(fs::exists(page));
+    ASSERT_TRUE(fs::exists(sandbox / "published/My show.html"));
+    // Served from a web server on loopback, as a published page is meant to be put online.
+    const fs::path portFile = sandbox / "port";
+    testing_support::ChildProcess server(
+        {"python3", "-c",
+         "import functools,http.server,sys\n"
+         "handler=functools.partial(http.server.SimpleHTTPRequestHandler,directory=sys.argv[1])\n"
+         "httpd=http.server.ThreadingHTTPServer(('127.0.0.1',0),handler)\n"
+         "open(sys.argv[2],'w').write(str(httpd.server_address[1]))\n"
+         "httpd.serve_forever()\n",
+         (sandbox / "published").string(), portFile.string()},
+        {});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(portFile) && !testing_support::ReadString(portFile).empty(); }, 20s));
+    const std::string url = "http://127.0.0.1:" + testing_support::ReadString(portFile) + "/My%20show.html";
     std::string log;
-    const std::string url = QUrl::fromLocalFile(QString::fromStdString(page.string())).toString().toStdString();
-    EXPECT_EQ(RunCommand("python3 " + ShellQuote((testing_support::SourceDir() / "scripts/browser_shot.py").string()) + " " +
+    // Taken once the movie shows (no dark page any more), as a visitor who allows sound sees it.
+    EXPECT_EQ(RunCommand("BROWSER_SHOT_AUTOPLAY=1 python3 " +
+                             ShellQuote((testing_support::SourceDir() / "scripts/browser_shot.py").string()) + " " +
                              ShellQuote(url) + " " + ShellQuote((out / "published-page.png").string()) +
-                             " 800 560 160 120 255,0,0 90 2>&1",
+                             " 800 560 400 240 255,255,0 60 2>&1",
                          &log),
               0)
         << log;
@@ -544,6 +578,11 @@ TEST_F(MainWindowTest, ReadmeScreenshots) {
   auto* totals = Named<QLabel>(&window, "spnTotalPhoto");
   ASSERT_TRUE(WaitFor([&] { return totals->text().startsWith("Total: 3 photos"); }, 30s)) << totals->text().toStdString();
   auto* player = window.findChild<movie_view::MovieView*>();
+  // The Browse page shows the show's folder.
+  auto* tree = window.findChild<QTreeView*>();
+  auto* folders = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+  ASSERT_NE(folders, nullptr);
+  tree->setCurrentIndex(folders->index(QString::fromStdString(folder.string())));
   for (const Shot& shot : Shots()) {
     if (shot.page < 0) continue;
     ShowPage(shot.page);

@@ -274,7 +274,7 @@ TEST_F(PageFixture, PublishPreviewReplaysOnlyAfterAPreviewOnTheOtherPage) {
     bool replays;
   };
   for (const Case c : {Case{1, true, true}, Case{2, true, false}, Case{0, true, false}, Case{1, false, false}}) {
-    SCOPED_TRACE(testing::Message() << "preview page " << c.preview_page << ", showing " << c.showing);
+    SCOPED_TRACE(::testing::Message() << "preview page " << c.preview_page << ", showing " << c.showing);
     state.page = kPageBrowse;
     host.calls.clear();
     host.preview_page = c.preview_page;
