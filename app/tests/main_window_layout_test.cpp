@@ -162,6 +162,19 @@ double ColouredShare(const QImage& image, const QRect& part) {
   return all == 0 ? 0.0 : static_cast<double>(coloured) / all;
 }
 
+// What a widget of the window shows, taken from the window (a movie view moved between pages
+// does not always render itself again for a grab of its own).
+QImage Shown(QWidget& window, const QWidget* widget) {
+  return window.grab(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size())).toImage();
+}
+
+// The preview players' movie view (the Text Effect dialog has one of its own).
+movie_view::MovieView* PreviewView(QWidget& window) {
+  for (movie_view::MovieView* view : window.findChildren<movie_view::MovieView*>())
+    if (view->window() == &window) return view;
+  return nullptr;
+}
+
 void KeepScreenshot(QWidget& window, const char* name) {
   testing_support::TempDir unused;
   window.grab().save(QString::fromStdString((testing_support::OutputDir(unused) / name).string()));
@@ -384,11 +397,11 @@ TEST_F(MainWindowTest, WalkOnRealPhotos) {
   // on where it was (the wide green photo), never back to the grey first photo.
   ShowPage(tvr::kPagePublish);
   auto* preview = Named(&window, "pnlPreview");
-  auto* player = window.findChild<movie_view::MovieView*>();
+  movie_view::MovieView* player = PreviewView(window);
   ASSERT_NE(player, nullptr);
   Named<QPushButton>(preview, "Preview")->click();
   const QRect middle(player->width() / 2 - 40, player->height() / 2 - 30, 80, 60);
-  const auto playerColour = [&] { return ColouredShare(player->grab().toImage(), middle); };
+  const auto playerColour = [&] { return ColouredShare(Shown(window, player), middle); };
   ASSERT_TRUE(WaitFor([&] { return player->isVisible() && playerColour() > 0.5; }, 120s)) << playerColour();
   ShowPage(tvr::kPageBrowse);
   WaitFor([] { return false; }, 300ms);
@@ -575,9 +588,9 @@ TEST_F(MainWindowTest, ReadmeScreenshots) {
   std::string path = project.string();
   const platform::COPYDATASTRUCT copy{tvr::kCopyDataOpenProject, static_cast<std::uint32_t>(path.size() + 1), path.data()};
   platform::SendMessage(window.Window(), platform::WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
-  auto* totals = Named<QLabel>(&window, "spnTotalPhoto");
-  ASSERT_TRUE(WaitFor([&] { return totals->text().startsWith("Total: 3 photos"); }, 30s)) << totals->text().toStdString();
-  auto* player = window.findChild<movie_view::MovieView*>();
+  auto* fileName = Named<QLabel>(&window, "spnFileName");
+  ASSERT_TRUE(WaitFor([&] { return fileName->text() == "My show.tvp"; }, 30s)) << fileName->text().toStdString();
+  movie_view::MovieView* player = PreviewView(window);
   // The Browse page shows the show's folder.
   auto* tree = window.findChild<QTreeView*>();
   auto* folders = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
@@ -589,7 +602,9 @@ TEST_F(MainWindowTest, ReadmeScreenshots) {
     if (shot.page == tvr::kPagePublish) {
       Named<QPushButton>(Named(&window, "pnlPreview"), "Preview")->click();
       const QRect middle(player->width() / 2 - 20, player->height() / 2 - 20, 40, 40);
-      EXPECT_TRUE(WaitFor([&] { return player->isVisible() && ColouredShare(player->grab().toImage(), middle) > 0.5; }, 120s));
+      const bool shows = WaitFor([&] { return player->isVisible() && ColouredShare(Shown(window, player), middle) > 0.5; }, 120s);
+      if (!shows) KeepScreenshot(window, "readme_publish_failed.png");
+      EXPECT_TRUE(shows);
     }
     // Thumbnails and the edit panel's photo come in on their own time.
     WaitFor([] { return false; }, 1500ms);
