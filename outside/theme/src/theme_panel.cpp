@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,12 +83,8 @@ ThemePanel::ThemePanel(QWidget* parent) : QWidget(parent) {
   up_->setObjectName("musicUp");
   down_ = new QPushButton("Down", musicBox);
   down_->setObjectName("musicDown");
-  // Two rows of two: four buttons side by side do not fit the column of the smallest window.
-  auto* buttons = new QGridLayout;
-  buttons->addWidget(add_, 0, 0);
-  buttons->addWidget(remove_, 0, 1);
-  buttons->addWidget(up_, 1, 0);
-  buttons->addWidget(down_, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {add_, remove_, up_, down_}) buttons->addWidget(button);
   volume_ = new QSlider(Qt::Horizontal, musicBox);
   volume_->setObjectName("volume");
   volume_->setRange(0, 100);
