@@ -348,12 +348,25 @@ TEST_F(MainWindowTest, WalkOnRealPhotos) {
   KeepScreenshot(window, "walk_edited.png");
   KeepScreenshot(*storyline, "walk_edited_storyline.png");
 
-  // The Text Effect dialog opens over the middle of the window.
+  // The Text Effect dialog opens over the middle of the window. A caption shows in its box and in
+  // the Edit view at the same place of the picture area and the same size (screenshots kept).
+  TextItem caption{};
+  platform::CopyCut(u"Hello", caption.text);
+  platform::CopyCut(u"Arial", caption.font_name);
+  caption.font_color = 0x0000FFFF;  // yellow
+  caption.font_size = 30;
+  caption.area[0] = 1000;
+  caption.area[1] = 6000;
+  IEAddInterestText(edit.CurrentElement(), &caption);
+  edit.RefreshTextOverlay(edit.CurrentElement());
+  QApplication::processEvents();
+  KeepScreenshot(window, "walk_caption_view.png");
   QRect textEffect;
   QTimer::singleShot(0, [&] {
     WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10s);
     if (QWidget* dialog = QApplication::activeModalWidget()) {
       textEffect = dialog->frameGeometry();
+      KeepScreenshot(*dialog, "walk_text_effect.png");
       dialog->close();
     }
   });
