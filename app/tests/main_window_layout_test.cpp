@@ -265,41 +265,47 @@ constexpr WalkPhoto kWalkPhotos[] = {{"nature/FreshFlower.jpg", "", 0, 2},
                                      {"nature/YellowFlower.jpg", "900x1400+800+100", 30, 34}};
 constexpr double kMusicSeconds = 20;
 
+// The photos of kWalkPhotos cut into folder and twenty seconds of music, as the project's
+// elements and music: at the walk's times, or six seconds each, starting four seconds apart.
+void FillShow(ProjectData* data, const fs::path& folder, bool walkTimes) {
+  const fs::path wallpapers = "/usr/share/backgrounds/mate";
+  ASSERT_TRUE(fs::is_directory(wallpapers)) << "mate-backgrounds is missing (scripts/install-deps.sh installs it)";
+  fs::create_directories(folder);
+  int number = 0;
+  for (const WalkPhoto& photo : kWalkPhotos) {
+    const fs::path made = folder / ("photo" + std::to_string(number + 1) + ".jpg");
+    const std::string crop = *photo.geometry ? std::string(" -crop ") + photo.geometry + " +repage" : std::string();
+    ASSERT_EQ(RunCommand("convert " + ShellQuote((wallpapers / photo.source).string()) + crop +
+                         " -resize '1000x1000>' -quality 90 " + ShellQuote(made.string())),
+              0);
+    BaseElement* element = PDInsertElement(data, 0, 0, nullptr);
+    IESetFileName(element, platform::ToUtf16(made.string()).c_str());
+    BESetBeginTime(element, walkTimes ? photo.begin : 4.0 * number);
+    BESetEndTime(element, walkTimes ? photo.end : 4.0 * number + 6);
+    ++number;
+  }
+  const fs::path music = folder / "music.wav";
+  ASSERT_EQ(RunCommand("sox -n -r 22050 -c 1 -b 16 " + ShellQuote(music.string()) + " synth " +
+                       std::to_string(static_cast<int>(kMusicSeconds)) + " sine 330 vol 0.2"),
+            0);
+  AudioItem item{};
+  platform::CopyCut(platform::ToUtf16(music.string()), item.filename);
+  item.begin_time = -1.0;
+  item.length = kMusicSeconds;
+  item.volume = 100;
+  PDAddBkgndMusic(data, &item);
+}
+
 TEST_F(MainWindowTest, WalkOnRealPhotos) {
   ASSERT_NE(window_, nullptr);
   tvr::MainWindow& window = *window_;
-  const fs::path wallpapers = "/usr/share/backgrounds/mate";
-  ASSERT_TRUE(fs::is_directory(wallpapers)) << "mate-backgrounds is missing (scripts/install-deps.sh installs it)";
   const fs::path folder = sandbox / "walk";
-  fs::create_directories(folder);
 
   // The project: three photos and twenty seconds of music.
   const fs::path project = folder / "walk.tvp";
   {
     ProjectFile* file = PFCreate();
-    ProjectData* data = PFGetProjectData(file);
-    int number = 0;
-    for (const WalkPhoto& photo : kWalkPhotos) {
-      const fs::path made = folder / ("photo" + std::to_string(++number) + ".jpg");
-      const std::string crop = *photo.geometry ? std::string(" -crop ") + photo.geometry + " +repage" : std::string();
-      ASSERT_EQ(RunCommand("convert " + ShellQuote((wallpapers / photo.source).string()) + crop +
-                           " -resize '1000x1000>' -quality 90 " + ShellQuote(made.string())),
-                0);
-      BaseElement* element = PDInsertElement(data, 0, 0, nullptr);
-      IESetFileName(element, platform::ToUtf16(made.string()).c_str());
-      BESetBeginTime(element, photo.begin);
-      BESetEndTime(element, photo.end);
-    }
-    const fs::path music = folder / "music.wav";
-    ASSERT_EQ(RunCommand("sox -n -r 22050 -c 1 -b 16 " + ShellQuote(music.string()) + " synth " +
-                         std::to_string(static_cast<int>(kMusicSeconds)) + " sine 330 vol 0.2"),
-              0);
-    AudioItem item{};
-    platform::CopyCut(platform::ToUtf16(music.string()), item.filename);
-    item.begin_time = -1.0;
-    item.length = kMusicSeconds;
-    item.volume = 100;
-    PDAddBkgndMusic(data, &item);
+    ASSERT_NO_FATAL_FAILURE(FillShow(PFGetProjectData(file), folder, true));
     ASSERT_GT(PFSaveAs(file, platform::ToUtf16(project.string()).c_str()), 0);
     PFDestroy(file);
   }
@@ -515,36 +521,12 @@ TEST_F(MainWindowTest, ReadmeScreenshots) {
   const char* given = std::getenv("TAVRINO_DOCS_SHOTS");
   const fs::path out = given && *given ? fs::path(given) : sandbox / "shots";
   fs::create_directories(out);
-  const fs::path wallpapers = "/usr/share/backgrounds/mate";
-  ASSERT_TRUE(fs::is_directory(wallpapers)) << "mate-backgrounds is missing (scripts/install-deps.sh installs it)";
   const fs::path folder = sandbox / "home/Pictures/Holiday";
-  fs::create_directories(folder);
   const fs::path project = sandbox / "home/My show.tvp";
   {
     ProjectFile* file = PFCreate();
     ProjectData* data = PFGetProjectData(file);
-    double begin = 0;
-    int number = 0;
-    for (const WalkPhoto& photo : kWalkPhotos) {
-      const fs::path made = folder / ("photo" + std::to_string(++number) + ".jpg");
-      const std::string crop = *photo.geometry ? std::string(" -crop ") + photo.geometry + " +repage" : std::string();
-      ASSERT_EQ(RunCommand("convert " + ShellQuote((wallpapers / photo.source).string()) + crop +
-                           " -resize '1000x1000>' -quality 90 " + ShellQuote(made.string())),
-                0);
-      BaseElement* element = PDInsertElement(data, 0, 0, nullptr);
-      IESetFileName(element, platform::ToUtf16(made.string()).c_str());
-      BESetBeginTime(element, begin);
-      BESetEndTime(element, begin + 6);
-      begin += 4;
-    }
-    const fs::path music = folder / "music.wav";
-    ASSERT_EQ(RunCommand("sox -n -r 22050 -c 1 -b 16 " + ShellQuote(music.string()) + " synth 20 sine 330 vol 0.2"), 0);
-    AudioItem item{};
-    platform::CopyCut(platform::ToUtf16(music.string()), item.filename);
-    item.begin_time = -1.0;
-    item.length = 20;
-    item.volume = 100;
-    PDAddBkgndMusic(data, &item);
+    ASSERT_NO_FATAL_FAILURE(FillShow(data, folder, false));
     ExportSettings settings = *PDGetExportSettings(data);
     settings.width = 640;
     settings.height = 480;
