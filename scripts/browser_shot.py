@@ -82,8 +82,11 @@ class Browser:
             os.dup2(child_in, 3)
             os.dup2(child_out, 4)
 
+        # BROWSER_SHOT_AUTOPLAY=1: the page may play sound without a click, as a visitor who
+        # allowed it sees it (no unmute notice over the movie).
+        autoplay = ["--autoplay-policy=no-user-gesture-required"] if os.environ.get("BROWSER_SHOT_AUTOPLAY") else []
         self.process = subprocess.Popen(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", *autoplay,
              "--remote-debugging-pipe", f"--window-size={width},{height}", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=None if os.environ.get("BROWSER_SHOT_LOG") else subprocess.DEVNULL,
             pass_fds=(3, 4), preexec_fn=place_pipes)

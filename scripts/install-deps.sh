@@ -19,6 +19,8 @@ packages=(
   qt6-webengine-dev
   # independent checkers used by the tests
   python3 libxml2-utils python3-yaswfp ffmpeg mpg123 sox imagemagick
+  # real photographs for the tests that walk through the program and make the README's shots
+  mate-backgrounds
   # a private sound server for the sound tests, and window input
   pulseaudio pulseaudio-utils xdotool
   # the browser the swf-render player runs in

@@ -58,6 +58,9 @@ class EffectsAndPreviews {
   virtual void StopPublishPreview() = 0;
   virtual void ReplayPublishPreview() = 0;
   virtual void RefitPlayers() = 0;
+  // Where a preview movie was last loaded: 0 nowhere yet, 1 the Transition Effect page, 2 the
+  // Publish page.
+  virtual int PreviewPageShown() const = 0;
 };
 
 }  // namespace tvr

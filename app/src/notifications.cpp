@@ -116,11 +116,20 @@ void NotificationPresenter::OnProjectNotify(WPARAM code, LPARAM data) {
       ApplySelectedRule();
       break;
     case PFN_ELEMENT_CHANGED:
-    case PFN_TRANSITION_CHANGED:
+    case PFN_DUBBING_CHANGED:
+      // A clip made longer (a narration longer than its photo lengthens it) changes the show's
+      // length: the totals follow at once, not at the next change.
+      MarkModified();
+      UpdateTotals();
+      break;
     case PFN_IMAGE_CHANGED:
+      // The storyline draws photos as edited.
+      MarkModified();
+      services_.storyline.Redraw();
+      break;
+    case PFN_TRANSITION_CHANGED:
     case PFN_TITLE_CHANGED:
     case PFN_INTEREST_TEXT_CHANGED:
-    case PFN_DUBBING_CHANGED:
       MarkModified();
       break;
     case PFN_CLIP_DOUBLECLK:
@@ -187,7 +196,10 @@ void NotificationPresenter::SwitchPage(int newPage) {
   state_.page = newPage;
   ShowStorylineButtons(oldPage, newPage);
   services_.previews.RefitPlayers();
-  if (newPage == kPagePublish && services_.previews.PublishPreviewShowing()) services_.previews.ReplayPublishPreview();
+  // The publish player shows its preview again only when a preview was loaded on the other page
+  // since (and it still shows): a visit elsewhere leaves a showing preview where it is.
+  if (newPage == kPagePublish && services_.previews.PreviewPageShown() == 1 && services_.previews.PublishPreviewShowing())
+    services_.previews.ReplayPublishPreview();
   services_.panels.ThemeSetActive(newPage == kPageTheme);
 }
 

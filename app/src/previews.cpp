@@ -45,13 +45,26 @@ void PreviewPresenter::PrepareSmallProject(ProjectData* project, const fs::path&
   PDSetExportSettings(project, &settings);
 }
 
+PreviewPlayer& PreviewPresenter::Other(const PreviewPlayer& player) {
+  return &player == &services_.effect_player ? services_.publish_player : services_.effect_player;
+}
+
+void PreviewPresenter::AfterTaking(const PreviewPlayer& player, bool otherShowed) {
+  if (!otherShowed || Other(player).Visible()) return;
+  const bool effect = &player == &services_.effect_player;
+  state_[effect ? Control::PreviewPlay : Control::EftPlay].enabled = false;
+  state_[effect ? Control::PreviewStop : Control::EftStop].enabled = false;
+}
+
 void PreviewPresenter::ShowMovie(PreviewPlayer& player, int page) {
+  const bool otherShowed = Other(player).Visible();
   player.Load(preview_movie_);
   preview_page_ = page;
   RefitPlayers();
   player.Show();
   player.Focus();
   player.Play();
+  AfterTaking(player, otherShowed);
 }
 
 void PreviewPresenter::EffectPreview() {
@@ -213,9 +226,11 @@ void PreviewPresenter::ReplayEffect() {
     player.Rewind();
     return;
   }
+  const bool otherShowed = Other(player).Visible();
   player.Unload();
   player.Show();
   player.Load(movie);
+  AfterTaking(player, otherShowed);
   preview_page_ = kEffectPreviewPage;
   state_[Control::EftStop].enabled = true;
 }
@@ -240,9 +255,11 @@ void PreviewPresenter::ReplayPublish() {
 
 void PreviewPresenter::LoadPublishMovie(const fs::path& movie) {
   PreviewPlayer& player = services_.publish_player;
+  const bool otherShowed = Other(player).Visible();
   player.Unload();
   player.Show();
   player.Load(movie);
+  AfterTaking(player, otherShowed);
   publish_movie_written_ = LastWrite(movie);
 }
 

@@ -91,7 +91,6 @@ class PreviewPresenter final : public EffectsAndPreviews {
   // project freed. Safe to call more than once.
   void Shutdown();
 
-  int PreviewPageShown() const { return preview_page_; }
 
   // EffectsAndPreviews, for the window's other presenters.
   const tagPhoto* SelectedEffect() const override { return services_.selected_effect(); }
@@ -103,11 +102,17 @@ class PreviewPresenter final : public EffectsAndPreviews {
   void RefitPlayers() override {
     if (services_.refit) services_.refit();
   }
+  int PreviewPageShown() const override { return preview_page_; }
 
  private:
   // The preview project's export path, title and settings (control bar off).
   void PrepareSmallProject(ProjectData* project, const std::filesystem::path& folder);
   void ShowMovie(PreviewPlayer& player, int page);
+  PreviewPlayer& Other(const PreviewPlayer& player);
+  // The two players may share one view: when the other player showed a movie before player
+  // took the view and shows none now, its page keeps an empty player whose Replay and Stop are
+  // disabled.
+  void AfterTaking(const PreviewPlayer& player, bool otherShowed);
   void EndTransitionJob();
   void LoadPublishMovie(const std::filesystem::path& movie);
 

@@ -10,13 +10,22 @@
 
 namespace tvr {
 
-std::u16string StartFolder(const std::u16string& picturesFolder) {
-  std::array<char16_t, 512> buffer{};
-  if (!QVGetConfigStrEx(u"PhotoPath", buffer.data(), static_cast<std::uint32_t>(buffer.size()))) return picturesFolder;
-  const std::u16string stored(buffer.data());
+namespace {
+
+bool IsFolder(const std::u16string& path) {
   std::error_code error;
-  if (stored.empty() || !std::filesystem::is_directory(platform::ToUtf8(stored), error)) return picturesFolder;
-  return stored;
+  return !path.empty() && std::filesystem::is_directory(platform::ToUtf8(path), error);
+}
+
+}  // namespace
+
+std::u16string StartFolder(const std::u16string& picturesFolder, const std::u16string& homeFolder) {
+  std::array<char16_t, 512> buffer{};
+  if (QVGetConfigStrEx(u"PhotoPath", buffer.data(), static_cast<std::uint32_t>(buffer.size()))) {
+    const std::u16string stored(buffer.data());
+    if (IsFolder(stored)) return stored;
+  }
+  return IsFolder(picturesFolder) ? picturesFolder : homeFolder;
 }
 
 void OpenAtStart(CommandPresenter& commands, ProjectFile* file, HWND window, const std::string& joinedArguments) {

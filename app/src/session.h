@@ -12,8 +12,9 @@ class ProjectFile;
 namespace tvr {
 
 // The folder the folder tree selects at start: the stored PhotoPath when it names an existing
-// folder and fits the 512-character buffer it is read into, else picturesFolder.
-std::u16string StartFolder(const std::u16string& picturesFolder);
+// folder and fits the 512-character buffer it is read into, else picturesFolder (the user's
+// pictures) when it exists, else homeFolder.
+std::u16string StartFolder(const std::u16string& picturesFolder, const std::u16string& homeFolder);
 
 // Opens the project the start was given ("" for none: a new project). The window is registered
 // for the project's notifications before the project loads, so its buttons follow the loaded

@@ -393,18 +393,25 @@ TEST_F(CommandsTest, StartWithAProjectRegistersBeforeLoading) {
 }
 
 TEST(SessionTest, PhotoPathIsStoredAndReadBack) {
+  // Without a usable PhotoPath the tree opens at the user's pictures, or at home when there is no
+  // such folder.
   testing_support::TempDir dir;
+  const std::u16string pictures = platform::ToUtf16((dir.Path() / "Pictures").string());
+  const std::u16string home = platform::ToUtf16(dir.Path().string());
   ASSERT_TRUE(InitGlobalConfig());
-  EXPECT_EQ(StartFolder(u"/pictures"), u"/pictures");
-  const std::u16string folder = platform::ToUtf16(dir.Path().string());
+  EXPECT_EQ(StartFolder(pictures, home), home);
+  fs::create_directories(dir.Path() / "Pictures");
+  EXPECT_EQ(StartFolder(pictures, home), pictures);
+  const std::u16string folder = platform::ToUtf16((dir.Path() / "shows").string());
+  fs::create_directories(dir.Path() / "shows");
   EXPECT_TRUE(StorePhotoPath(folder));
   ShutdownGlobalConfig();
   ASSERT_TRUE(InitGlobalConfig());
-  EXPECT_EQ(StartFolder(u"/pictures"), folder);
+  EXPECT_EQ(StartFolder(pictures, home), folder);
   EXPECT_TRUE(StorePhotoPath(folder + u"/gone"));
-  EXPECT_EQ(StartFolder(u"/pictures"), u"/pictures");
+  EXPECT_EQ(StartFolder(pictures, home), pictures);
   EXPECT_TRUE(StorePhotoPath(u"/" + std::u16string(600, u'a')));  // longer than the buffer
-  EXPECT_EQ(StartFolder(u"/pictures"), u"/pictures");
+  EXPECT_EQ(StartFolder(pictures, home), pictures);
   ShutdownGlobalConfig();
 }
 

@@ -27,6 +27,7 @@ class FakeHost : public MessageBoxes,
   bool effect_selected = false;
   bool effect_preview_showing = false;
   bool publish_preview_showing = false;
+  int preview_page = 0;
   tagPhoto effect{};
   std::deque<std::optional<std::u16string>> chosen_files;  // next answers of file dialogs (none when empty)
   std::vector<tagPhoto> browser_photos;                    // the browse viewer's records
@@ -46,6 +47,7 @@ class FakeHost : public MessageBoxes,
   void StopPublishPreview() override { calls.push_back("StopPublishPreview"); }
   void ReplayPublishPreview() override { calls.push_back("ReplayPublishPreview"); }
   void RefitPlayers() override { calls.push_back("RefitPlayers"); }
+  int PreviewPageShown() const override { return preview_page; }
   void Redraw() override { calls.push_back("Redraw"); }
   std::optional<std::u16string> OpenFile(std::u16string_view filter) override;
   std::optional<std::u16string> SaveFile(std::u16string_view filter, std::u16string_view extension) override;

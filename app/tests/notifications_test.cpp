@@ -85,7 +85,8 @@ const std::vector<Row>& Rows() {
        ProjectButtons(true, {{Control::AppSel, true}, {Control::EftPub, false}})},
       {"loaded empty", PFN_PROJECT_LOADED, 0, {0, false, true, true},
        ProjectButtons(false, {{Control::AppSel, false}, {Control::EftPub, false}})},
-      {"element changed", PFN_ELEMENT_CHANGED, 0, {}, {}, true},
+      {"element changed (a clip made longer)", PFN_ELEMENT_CHANGED, 0, {2}, {}, true,
+       u"Total: 2 photos/00:00:10  Bkgnd Music: 00:00:00"},
       {"element inserted, effect selected", PFN_ELEMENT_INSERTED, 0, {1, true, false, true},
        ProjectButtons(true, {{Control::AppAll, true}, {Control::EftPub, true}}), true,
        u"Total: 1 photo/00:00:06  Bkgnd Music: 00:00:00"},
@@ -108,10 +109,10 @@ const std::vector<Row>& Rows() {
       {"selection: storyline refuses", PFN_SELECTION_CHANGED, 0x10001, {1, true, false, false},
        {{Control::DelPix, true}, {Control::EftPub, true}, {Control::AppSel, false}}},
       {"transition changed", PFN_TRANSITION_CHANGED, 0, {}, {}, true},
-      {"image changed", PFN_IMAGE_CHANGED, 0, {}, {}, true},
+      {"image changed", PFN_IMAGE_CHANGED, 0, {}, {}, true, nullptr, {"Redraw"}},
       {"title changed", PFN_TITLE_CHANGED, 0, {}, {}, true},
       {"caption changed", PFN_INTEREST_TEXT_CHANGED, 0, {}, {}, true},
-      {"narration changed", PFN_DUBBING_CHANGED, 0, {}, {}, true},
+      {"narration changed", PFN_DUBBING_CHANGED, 0, {1}, {}, true, u"Total: 1 photo/00:00:06  Bkgnd Music: 00:00:00"},
       {"double click on a photo", PFN_CLIP_DOUBLECLK, 0x1234, {}, {}, false, nullptr,
        {"THSetActive(0)", "TESetElement(4660)"},
        [](const MainWindowState& state) {
@@ -258,15 +259,30 @@ TEST_F(PageFixture, LeavingEffectsStopsItsPreviewAndSwapsRows) {
   for (Control control : {Control::StorylineRowImage, Control::AppAll, Control::AddPix})
     EXPECT_FALSE(state[control].visible);
 
-  host.calls.clear();
-  host.publish_preview_showing = true;
-  presenter.SwitchPage(kPagePublish);
-  EXPECT_THAT(host.calls, ElementsAre("RefitPlayers", "ReplayPublishPreview", "THSetActive(0)"));
-
   presenter.SwitchPage(kPageBrowse);
   EXPECT_EQ(state.storyline_row_left, kPhotoRowLeft);
   for (Control control : {Control::StorylineRowImage, Control::AddPix, Control::DelAPix})
     EXPECT_TRUE(state[control].visible);
+}
+
+TEST_F(PageFixture, PublishPreviewReplaysOnlyAfterAPreviewOnTheOtherPage) {
+  // The publish player plays its file again when the page comes back only if it still shows and
+  // a preview was loaded on the Transition Effect page since; a visit to another page leaves it.
+  struct Case {
+    int preview_page;
+    bool showing;
+    bool replays;
+  };
+  for (const Case c : {Case{1, true, true}, Case{2, true, false}, Case{0, true, false}, Case{1, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "preview page " << c.preview_page << ", showing " << c.showing);
+    state.page = kPageBrowse;
+    host.calls.clear();
+    host.preview_page = c.preview_page;
+    host.publish_preview_showing = c.showing;
+    presenter.SwitchPage(kPagePublish);
+    if (c.replays) EXPECT_THAT(host.calls, ElementsAre("RefitPlayers", "ReplayPublishPreview", "THSetActive(0)"));
+    else EXPECT_THAT(host.calls, ElementsAre("RefitPlayers", "THSetActive(0)"));
+  }
 }
 
 TimelineQueryRecord QueryFor(std::u16string_view name) {

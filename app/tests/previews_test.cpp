@@ -32,6 +32,7 @@ class FakePlayer final : public PreviewPlayer {
 
   bool Load(const fs::path& movie) override {
     calls.push_back("Load " + movie.filename().string());
+    if (shared_with) shared_with->visible = false;
     if (!fs::is_regular_file(movie)) return false;
     loaded = movie;
     return true;
@@ -48,6 +49,7 @@ class FakePlayer final : public PreviewPlayer {
   void SetBackgroundColor(std::uint32_t color) override { calls.push_back("Background " + std::to_string(color)); }
   void Show() override {
     calls.push_back("Show");
+    if (shared_with) shared_with->visible = false;
     visible = true;
   }
   void Hide() override {
@@ -59,6 +61,8 @@ class FakePlayer final : public PreviewPlayer {
   // Counted apart from the calls above, whose order the tests check.
   void Prepare() override { ++prepared; }
   int prepared = 0;
+  // The player of the other page when both share one view: showing a movie here takes it away.
+  FakePlayer* shared_with = nullptr;
 };
 
 class PreviewsTest : public testing::Test, public MessageBoxes, public PublishingView {
@@ -246,6 +250,35 @@ TEST_F(PreviewsTest, EffectPreviewOfTheSelectionAndItsReplay) {
   effect_player_.calls.clear();
   presenter_->SetEffectBackground(0xFF102030u);
   EXPECT_EQ(effect_player_.calls, std::vector<std::string>{"Background " + std::to_string(0x102030)});
+}
+
+TEST_F(PreviewsTest, APlayerTakenAwayLeavesItsPageWithDisabledButtons) {
+  // Both players share one view: a preview on one page empties the other page's player, whose
+  // Replay and Stop then stand disabled; a player that showed nothing keeps its buttons.
+  effect_player_.shared_with = &publish_player_;
+  publish_player_.shared_with = &effect_player_;
+  presenter_->WholePreview();
+  ASSERT_TRUE(publish_player_.visible);
+  ASSERT_TRUE(state_[Control::PreviewPlay].enabled && state_[Control::PreviewStop].enabled);
+  presenter_->EffectPreview();
+  EXPECT_TRUE(effect_player_.visible);
+  EXPECT_FALSE(publish_player_.visible);
+  EXPECT_FALSE(state_[Control::PreviewPlay].enabled);
+  EXPECT_FALSE(state_[Control::PreviewStop].enabled);
+  EXPECT_TRUE(state_[Control::EftPlay].enabled && state_[Control::EftStop].enabled);
+
+  // A new whole preview takes the view back: the effect page's buttons go.
+  presenter_->WholePreview();
+  EXPECT_TRUE(publish_player_.visible);
+  EXPECT_FALSE(state_[Control::EftPlay].enabled);
+  EXPECT_FALSE(state_[Control::EftStop].enabled);
+  EXPECT_TRUE(state_[Control::PreviewStop].enabled);
+
+  // A stopped player loses nothing when the other one shows.
+  presenter_->StopPublish();
+  state_[Control::PreviewPlay].enabled = true;
+  presenter_->ReplayEffect();
+  EXPECT_TRUE(state_[Control::PreviewPlay].enabled);
 }
 
 TEST_F(PreviewsTest, TransitionPreviewRunsWithoutADialog) {

@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -152,6 +152,51 @@ QToolButton* FlatButton(const QString& text, QWidget* parent, QSize size) {
   return button;
 }
 
+// A window button of the title strip: its sign drawn in white lines, so it reads the same
+// whatever fonts the desktop has.
+class WindowButton final : public QToolButton {
+ public:
+  enum class Sign { Minimise, Maximise, Restore, Close };
+  WindowButton(Sign sign, const QString& tip, QWidget* parent) : QToolButton(parent), sign_(sign) {
+    setFixedSize(28, 22);
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(tip);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QToolButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::white, 1));
+    const QPoint c = rect().center();
+    switch (sign_) {
+      case Sign::Minimise: painter.drawLine(c.x() - 5, c.y() + 4, c.x() + 5, c.y() + 4); break;
+      case Sign::Maximise:
+        painter.drawRect(c.x() - 5, c.y() - 5, 10, 10);
+        painter.drawLine(c.x() - 5, c.y() - 4, c.x() + 5, c.y() - 4);
+        break;
+      case Sign::Restore:
+        // Two windows, the front one lower left.
+        painter.drawRect(c.x() - 5, c.y() - 2, 8, 7);
+        painter.drawLine(c.x() - 2, c.y() - 2, c.x() - 2, c.y() - 5);
+        painter.drawLine(c.x() - 2, c.y() - 5, c.x() + 6, c.y() - 5);
+        painter.drawLine(c.x() + 6, c.y() - 5, c.x() + 6, c.y() + 2);
+        painter.drawLine(c.x() + 6, c.y() + 2, c.x() + 3, c.y() + 2);
+        break;
+      case Sign::Close:
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.drawLine(QPointF(c.x() - 4.5, c.y() - 4.5), QPointF(c.x() + 4.5, c.y() + 4.5));
+        painter.drawLine(QPointF(c.x() - 4.5, c.y() + 4.5), QPointF(c.x() + 4.5, c.y() - 4.5));
+        break;
+    }
+  }
+
+ private:
+  Sign sign_;
+};
+
 QPushButton* RowButton(const QString& text, QWidget* parent, int width) {
   auto* button = new QPushButton(text, parent);
   button->setFixedSize(width, kRowHeight - 4);
@@ -197,6 +242,17 @@ MainWindow::MainWindow(LinkPages pages)
   if (QWidget* storyline = GetTimelineHwnd(timeline_)) {
     storyline_panel_->layout()->addWidget(storyline);
     storyline->installEventFilter(this);
+  }
+  // Photo clips show their photos as the Edit page made them.
+  SetTimelinePictureSource(timeline_, [](void* element) {
+    pavenna::EditedPicture edited = pavenna::EditedPictureOf(static_cast<BaseElement*>(element));
+    return TimelineEditedPicture{std::move(edited.key), std::move(edited.make)};
+  });
+  // Undo and Restore on the Edit page take filters out without a notice: the storyline looks
+  // again after every click there.
+  if (QWidget* panel = platform::WidgetOfWindow(edit_panel_)) {
+    for (QWidget* control : panel->findChildren<QWidget*>()) control->installEventFilter(this);
+    edit_controls_ = panel;
   }
   auto* panels = new PanelFocusFilter([this] { return timeline_ ? GetTimelineHwnd(timeline_) : nullptr; }, this);
   panels->Watch(edit_page_);
@@ -356,6 +412,10 @@ void MainWindow::MakeWidgets() {
   layout->addWidget(storyline_panel_);
   layout->addWidget(MakeStatusStrip());
   MakeFileMenu();
+  // F1 anywhere in the window opens the user guide: a shortcut of the window is offered before
+  // the widget with the focus sees the key, so an empty viewer or the movie player keeps none.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WindowShortcut);
+  connect(help, &QShortcut::activated, this, [this] { links_.Help(); });
   resize(800, 600);
 }
 
@@ -403,12 +463,16 @@ QWidget* MainWindow::MakeTitleStrip() {
   auto* row = new QHBoxLayout(windowButtons);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);
-  QToolButton* minimise = FlatButton(QStringLiteral("\u2013"), windowButtons, QSize(28, 22));
-  QToolButton* maximise = FlatButton(QStringLiteral("\u25a1"), windowButtons, QSize(28, 22));
-  QToolButton* restore = FlatButton(QStringLiteral("\u2750"), windowButtons, QSize(28, 22));
-  QToolButton* closer = FlatButton(QStringLiteral("\u2715"), windowButtons, QSize(28, 22));
+  using Sign = WindowButton::Sign;
+  auto* minimise = new WindowButton(Sign::Minimise, QStringLiteral("Minimize"), windowButtons);
+  auto* maximise = new WindowButton(Sign::Maximise, QStringLiteral("Maximize"), windowButtons);
+  auto* restore = new WindowButton(Sign::Restore, QStringLiteral("Restore"), windowButtons);
+  auto* closer = new WindowButton(Sign::Close, QStringLiteral("Close"), windowButtons);
+  minimise->setObjectName(QStringLiteral("btnMin"));
+  maximise->setObjectName(QStringLiteral("btnMax"));
+  restore->setObjectName(QStringLiteral("btnRestore"));
   closer->setObjectName(QStringLiteral("btnClose"));
-  for (QToolButton* button : {minimise, maximise, restore, closer}) {
+  for (QToolButton* button : std::initializer_list<QToolButton*>{minimise, maximise, restore, closer}) {
     button->setStyleSheet(small);
     row->addWidget(button);
   }
@@ -463,7 +527,8 @@ QWidget* MainWindow::MakePages() {
   folder_tree_->setMinimumWidth(50);
   folder_tree_->setMaximumWidth(280);
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  const QModelIndex start = folders_->index(ToQ(StartFolder(FromQ(pictures))));
+  const QModelIndex start =
+      folders_->index(ToQ(StartFolder(FromQ(pictures), platform::ToUtf16(platform::HomeDir().string()))));
   folder_tree_->setCurrentIndex(start);
   // The model reads folders in the background: the start folder is scrolled to once it is there.
   connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
@@ -477,6 +542,7 @@ QWidget* MainWindow::MakePages() {
       [this] {
         if (!browse_viewer_->Selected().empty()) Run([&] { commands_->Add(); });
       }});
+  browse_viewer_->Widget()->setObjectName(QStringLiteral("phvAddPix"));
   browse->addWidget(folder_tree_);
   browse->addWidget(browse_viewer_->Widget());
   browse->setStretchFactor(1, 1);
@@ -644,8 +710,10 @@ QWidget* MainWindow::MakeStatusStrip() {
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(14, 4, 14, 8);
   file_name_ = new QLabel(strip);
+  file_name_->setObjectName(QStringLiteral("spnFileName"));
   file_name_->setFixedWidth(kFileNameWidth);
   totals_ = new QLabel(strip);
+  totals_->setObjectName(QStringLiteral("spnTotalPhoto"));
   totals_->setMinimumWidth(kTotalsWidth);
   progress_ = new QProgressBar(strip);
   progress_->setRange(0, 100);
@@ -726,16 +794,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    links_.Help();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonRelease && timeline_ && edit_controls_ && watched->isWidgetType() &&
+      edit_controls_->isAncestorOf(static_cast<QWidget*>(watched)))
+    UpdateTimeline(timeline_);
   if (watched == edit_page_ && type == QEvent::Resize) {
     if (QWidget* panel = platform::WidgetOfWindow(edit_panel_))
       panel->setGeometry(0, kTipHeight, edit_page_->width(), edit_page_->height() - kTipHeight);

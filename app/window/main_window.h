@@ -74,7 +74,6 @@ class MainWindow final : public QWidget,
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -106,6 +105,7 @@ class MainWindow final : public QWidget,
     if (previews_) previews_->ReplayPublishPreview();
   }
   void RefitPlayers() override;
+  int PreviewPageShown() const override { return previews_ ? previews_->PreviewPageShown() : 0; }
   // DesktopLauncher
   bool OpenWebPage(const std::string& address) override;
   bool OpenLocalFile(const std::filesystem::path& file) override;
@@ -170,6 +170,7 @@ class MainWindow final : public QWidget,
   QTreeView* folder_tree_ = nullptr;
   QFileSystemModel* folders_ = nullptr;
   QWidget* edit_page_ = nullptr;
+  QWidget* edit_controls_ = nullptr;  // the edit panel, whose clicks redraw the storyline
   QWidget* storyline_panel_ = nullptr;
   QWidget* preview_area_ = nullptr;
   QLabel* effect_tip_ = nullptr;

@@ -48,6 +48,12 @@ QLabel* BorderlessDialog::MakeLabel(const QString& text) {
   return label;
 }
 
+void BorderlessDialog::CentreOnOwner() {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner) return;
+  move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
 void BorderlessDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);

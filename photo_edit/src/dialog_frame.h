@@ -23,6 +23,9 @@ class BorderlessDialog : public QDialog {
   // A skinned button of the dialog.
   ButtonShow* MakeButton(const QString& caption, bool wide = false);
   QLabel* MakeLabel(const QString& text);
+  // Places the dialog over the middle of its owner's window (the main window), as the main
+  // program's own dialogs open.
+  void CentreOnOwner();
 
   static constexpr int kTitleHeight = 26;
 

@@ -64,7 +64,10 @@ DubbingDialog::DubbingDialog(QWidget* parent, NarrationPlayer* player, PanelDial
   window_ = platform::CreateWidgetWindow(*this);
   model_->SetNotifyWindow(window_);
   // The narration dialog shows the photo itself, without its filters.
-  model_->SetPhotoChanged([this](BaseElement* element) { box_->SetPicture(DialogPicture(element, nullptr, nullptr)); });
+  // The photo as the Edit page shows it: filtered with the panel's filter code, or its edit cache.
+  model_->SetPhotoChanged([this](BaseElement* element) {
+    box_->SetPicture(DialogPicture(element, panel_ ? &panel_->Cache() : nullptr, panel_ ? &panel_->History() : nullptr));
+  });
   model_->SetChangeListener([this] { Refresh(); });
   model_->SetCloseRequest([this] {
     closing_ = true;
@@ -85,6 +88,7 @@ DubbingDialog::~DubbingDialog() {
 
 void DubbingDialog::Open(int duration, BaseElement* element, ProjectFile* file) {
   model_->Setup(duration, element, file);
+  CentreOnOwner();
   exec();
 }
 

@@ -17,6 +17,7 @@ class QProgressBar;
 namespace pavenna {
 
 class ButtonShow;
+class EditPanelModel;
 class FontPhotoBox;
 
 class DubbingDialog final : public BorderlessDialog {
@@ -37,6 +38,8 @@ class DubbingDialog final : public BorderlessDialog {
   bool Press(const QString& name);
   FontPhotoBox& Box() { return *box_; }
   QString LengthText() const;
+  // The panel whose edit cache and filter code show the photo as edited (null: the photo as it is).
+  void UsePanel(EditPanelModel* panel) { panel_ = panel; }
 
  public slots:
   void reject() override;
@@ -58,6 +61,7 @@ class DubbingDialog final : public BorderlessDialog {
   HWND window_ = nullptr;
   QTimer timer_;
   bool closing_ = false;
+  EditPanelModel* panel_ = nullptr;
   FontPhotoBox* box_;
   QLabel *slide_, *length_, *saving_;
   QProgressBar* progress_;

@@ -9,6 +9,7 @@
 
 #include "edit_history.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "swf/md5.h"
 
 namespace pavenna {
@@ -64,17 +65,37 @@ fs::path EditCache::PathFor(const fs::path& photo, std::span<const FilterParam> 
   return folder_ / (name + ".~tmp");
 }
 
+namespace {
+
+// The picture of a cache file; throws when it cannot be read.
+imaging::Picture ReadCacheFile(const fs::path& file) {
+  const std::vector<std::byte> bytes = platform::ReadFileBytes(file, kMaxCacheBytes);
+  return PictureFromBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+fs::path EditCache::PanelFolder() { return platform::PrivateTempDir() / "EditCache"; }
+
 std::optional<imaging::Picture> EditCache::Read(const fs::path& file) {
   std::error_code error;
   if (file.empty() || !fs::exists(file, error)) return std::nullopt;
   try {
-    const std::vector<std::byte> bytes = platform::ReadFileBytes(file, kMaxCacheBytes);
-    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    imaging::Picture picture = PictureFromBmp(view);
+    imaging::Picture picture = ReadCacheFile(file);
     listed_.insert(file);
     return picture;
   } catch (const std::exception&) {
     Remove(file);
+    return std::nullopt;
+  }
+}
+
+std::optional<imaging::Picture> EditCache::Peek(const fs::path& file) {
+  std::error_code error;
+  if (file.empty() || !fs::exists(file, error)) return std::nullopt;
+  try {
+    return ReadCacheFile(file);
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }

@@ -28,6 +28,13 @@ class EditCache {
   // Reads a cache file; nothing when it is missing. An unreadable or damaged file is deleted
   // (and forgotten), so the caller filters the photo again. A file read is entered in the list.
   std::optional<imaging::Picture> Read(const std::filesystem::path& file);
+  // Reads a cache file and changes nothing (any thread may read: files are replaced whole);
+  // nothing when it is missing or unreadable.
+  static std::optional<imaging::Picture> Peek(const std::filesystem::path& file);
+
+  // "EditCache" in the private temporary folder, where the edit panel keeps its files. Throws
+  // when that folder cannot be had.
+  static std::filesystem::path PanelFolder();
   // Writes the picture through a temporary file renamed over the target and enters it in the
   // list; removes previous (the element's former cache) when it is another file. False when the
   // file could not be written (the edit stands all the same).

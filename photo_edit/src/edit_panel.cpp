@@ -9,7 +9,6 @@
 #include "dubbing_dialog.h"
 #include "image_show.h"
 #include "text_effect_dialog.h"
-#include "platform/folders.h"
 #include "platform/qt/widget_window.h"
 #include "platform/text.h"
 #include "skinned_widgets.h"
@@ -60,7 +59,7 @@ EditPanel::EditPanel(QWidget* parent, std::unique_ptr<PanelDialogs> dialogs, std
     : QWidget(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtPanelDialogs>(this)),
       player_(player ? std::move(player) : std::make_unique<SonerraNarrationPlayer>()),
-      model_(std::make_unique<EditPanelModel>(*dialogs_, player_.get(), platform::PrivateTempDir() / "EditCache")) {
+      model_(std::make_unique<EditPanelModel>(*dialogs_, player_.get(), EditCache::PanelFolder())) {
   setAutoFillBackground(false);
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, kTextColour);
@@ -140,6 +139,7 @@ EditPanel::EditPanel(QWidget* parent, std::unique_ptr<PanelDialogs> dialogs, std
   PanelDialogs* given = dynamic_cast<QtPanelDialogs*>(dialogs_.get()) ? nullptr : dialogs_.get();
   textEffect_ = new TextEffectDialog(this, model_.get(), given);
   dubbing_ = new DubbingDialog(this, player_.get(), given);
+  dubbing_->UsePanel(model_.get());
   dubbing_->Model().SetNarrationStored([this](BaseElement* element) {
     if (element == model_->CurrentElement()) model_->RefreshDubbingInfo();
   });
@@ -293,21 +293,40 @@ void EditPanel::LayOut() {
   const int h = height();
   view_->setGeometry(217, 4, std::max(1, w - 383), std::max(1, h - 55));
 
-  // Left column: the track bars and Apply, then the colour filter.
-  int y = 8;
-  adjustTitle_->setGeometry(10, y, 200, 18);
-  y += 22;
+  // Left column: the track bars and Apply, then the colour filter. A short panel (the smallest
+  // window's) puts each track bar beside its name, the colour box beside its Apply to All and
+  // Text Settings under them, so that every control stays inside the panel.
+  const bool shortPanel = h < kShortPanel;
+  int y = shortPanel ? 4 : 8;
+  adjustTitle_->setGeometry(10, y, 200, shortPanel ? 16 : 18);
+  y += shortPanel ? 18 : 22;
   for (int i = 0; i < kTrackCount; ++i) {
-    trackLabels_[static_cast<std::size_t>(i)]->setGeometry(12, y, 200, 16);
-    tracks_[static_cast<std::size_t>(i)]->setGeometry(12, y + 16, 190, 28);
-    y += 46;
+    QLabel* label = trackLabels_[static_cast<std::size_t>(i)];
+    TrackShow* track = tracks_[static_cast<std::size_t>(i)];
+    if (shortPanel) {
+      label->setGeometry(12, y + 6, 66, 16);
+      track->setGeometry(80, y, 130, 28);
+      y += 28;
+    } else {
+      label->setGeometry(12, y, 200, 16);
+      track->setGeometry(12, y + 16, 190, 28);
+      y += 46;
+    }
   }
-  apply_->move(12, y);
-  const int colourTop = std::max(192, h - 106);
-  const int colourY = std::max(colourTop, y + 34);
-  colourTitle_->setGeometry(10, colourY, 200, 18);
-  colour_->setGeometry(12, colourY + 22, 190, 24);
-  colourAll_->move(12, colourY + 52);
+  if (shortPanel) {
+    apply_->move(12, y + 4);
+    colourTitle_->setGeometry(10, y + 32, 200, 16);
+    colour_->setGeometry(12, y + 50, 100, 24);
+    colourAll_->move(116, y + 50);
+    textSettings_->move(12, y + 80);
+  } else {
+    apply_->move(12, y);
+    const int colourTop = std::max(192, h - 106);
+    const int colourY = std::max(colourTop, y + 34);
+    colourTitle_->setGeometry(10, colourY, 200, 18);
+    colour_->setGeometry(12, colourY + 22, 190, 24);
+    colourAll_->move(12, colourY + 52);
+  }
 
   // The row under the view.
   const int rowWidth = 5 * undo_->width() + 4 * 4;
@@ -321,7 +340,7 @@ void EditPanel::LayOut() {
   const int right = w - 162;
   const bool tall = h > 341;
   const int gap = tall ? 14 : 4;
-  y = 6;
+  y = shortPanel ? 4 : 6;
   motionTitle_->setGeometry(right, y, 150, 18);
   motion_->setGeometry(right, y + 20, 150, 24);
   motionAll_->move(right, y + 48);
@@ -333,14 +352,14 @@ void EditPanel::LayOut() {
   flip_->move(right, y + 48);
   crop_->move(right + 82, y + 48);
   y += 76 + gap;
-  audioTitle_->setGeometry(right, y, 150, 18);
+  audioTitle_->setGeometry(right, y, 80, 18);
   time_->setGeometry(right + 82, y, 70, 18);
   record_->move(right, y + 20);
   play_->move(right + 82, y + 20);
   stop_->move(right, y + 48);
   delete_->move(right + 82, y + 48);
   y += 76 + gap;
-  textSettings_->move(right, y);
+  if (!shortPanel) textSettings_->move(right, y);
   update();
 }
 

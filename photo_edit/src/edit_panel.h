@@ -88,6 +88,8 @@ class EditPanel final : public QWidget {
   void Refresh();
   void SchedulePreview();
   void LayOut();
+  // Below this height the panel lays its controls out closer together.
+  static constexpr int kShortPanel = 340;
   void OpenTextEffect();
   void OpenDubbing();
 

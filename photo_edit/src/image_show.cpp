@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "platform/numbers.h"
 
 namespace pavenna {
 namespace {
@@ -33,6 +32,27 @@ QRect ToQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.righ
 QColor FromColourRef(std::uint32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
 }  // namespace
+
+QFont CaptionFont(const std::u16string& name, int pixelSize, bool bold, bool italic) {
+  QFont font(QString::fromStdU16String(name.empty() ? std::u16string(u"Arial") : name));
+  font.setPixelSize(std::max(1, pixelSize));
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+void DrawCaption(QPainter& painter, int left, int top, const std::u16string& text) {
+  const QFontMetrics metrics(painter.font());
+  int baseline = top + metrics.ascent();
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= text.size(); ++k) {
+    if (k < text.size() && text[k] != u'\r' && text[k] != u'\n') continue;
+    painter.drawText(left, baseline, QString::fromStdU16String(text.substr(start, k - start)));
+    baseline += metrics.height();
+    if (k + 1 < text.size() && text[k] == u'\r' && text[k + 1] == u'\n') ++k;
+    start = k + 1;
+  }
+}
 
 QImage ToQImage(const Picture& picture) {
   if (picture.Empty()) return {};
@@ -149,14 +169,9 @@ void ImageShow::PaintSelection(QPainter& painter) {
 
 void ImageShow::PaintCaptions(QPainter& painter) {
   for (const PlacedCaption& caption : model_.View().PlacedCaptions()) {
-    QFont font(QString::fromStdU16String(caption.item->fontName));
-    // Point sizes at a fixed 96 dots per inch, whatever the screen says.
-    font.setPixelSize(std::max(1, platform::RoundToInt(caption.pointSize * 96.0 / 72.0)));
-    font.setBold(caption.item->bold);
-    font.setItalic(caption.item->italic);
-    painter.setFont(font);
+    painter.setFont(CaptionFont(caption.item->fontName, caption.pixelSize, caption.item->bold, caption.item->italic));
     painter.setPen(FromColourRef(caption.item->colour));
-    painter.drawText(caption.x, caption.y + QFontMetrics(font).ascent(), QString::fromStdU16String(caption.item->text));
+    DrawCaption(painter, caption.x, caption.y, caption.item->text);
   }
 }
 

@@ -3,13 +3,16 @@
 // zoomed copy), the crop selection and the caption overlay, and forwards size, scroll bars and
 // mouse to the view geometry.
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 #include "panel_model.h"
 
+class QPainter;
 class QScrollBar;
 
 namespace pavenna {
@@ -43,5 +46,11 @@ class ImageShow final : public QWidget {
 
 // A picture as a QImage (one unscaled copy, rows top-down).
 QImage ToQImage(const Picture& picture);
+
+// A caption as the slide show draws it: the font's em is pixelSize pixels (the movie sizes its
+// caption fonts in pixels), the first line's top at top, each line a font height below the one
+// before (CR LF, CR and LF end lines).
+QFont CaptionFont(const std::u16string& name, int pixelSize, bool bold, bool italic);
+void DrawCaption(QPainter& painter, int left, int top, const std::u16string& text);
 
 }  // namespace pavenna

@@ -371,7 +371,8 @@ void EditPanelModel::Rotate(int angle) {
   if (!HasPicture()) return;
   const FilterParam record = MakeFilter(u"rotate", angle, 1);
   history_.ApplyFilter(current_, record);
-  ShowCurrent();
+  // A quarter turn swaps width and height: the photo is fitted to the view again, as when loaded.
+  ShowPicture(current_, angle == 90 || angle == -90);
   history_.PushHistory(current_);
   log_.BeginStep();
   log_.AddRecord(record);

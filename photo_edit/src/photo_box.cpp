@@ -44,18 +44,15 @@ void FontPhotoBox::paintEvent(QPaintEvent*) {
   if (!captions_) return;
   for (const FontInfo& text : captions_->Texts()) {
     if (!text.visible) continue;
-    QFont font(QString::fromStdU16String(text.fontName));
-    font.setPointSize(std::max(1, text.size));
-    font.setBold(text.bold);
-    font.setItalic(text.italic);
+    // Sizes in pixels of the 320-pixel-wide box, as the movie sizes captions in its picture area.
+    QFont font = CaptionFont(text.fontName, text.size, text.bold, text.italic);
     font.setUnderline(text.underline);
     font.setStrikeOut(text.strikeOut);
     painter.setFont(font);
     // 0x00BBGGRR
     painter.setPen(QColor(static_cast<int>(text.colour & 0xFF), static_cast<int>((text.colour >> 8) & 0xFF),
                           static_cast<int>((text.colour >> 16) & 0xFF)));
-    painter.drawText(QRect(text.x, text.y, 4 * width(), 4 * height()), Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromStdU16String(text.text));
+    DrawCaption(painter, text.x, text.y, text.text);
   }
 }
 

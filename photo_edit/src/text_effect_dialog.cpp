@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -145,6 +147,7 @@ TextEffectDialog::~TextEffectDialog() {
 
 void TextEffectDialog::Open(BaseElement* element, ProjectFile* file) {
   model_->LoadElement(element, file);
+  CentreOnOwner();
   exec();
 }
 
@@ -241,7 +244,15 @@ void TextEffectDialog::Refresh() {
   font_->setCurrentFont(QFont(ToQ(s.fontName)));
   if (s.sizeIndex >= 0) size_->setCurrentIndex(s.sizeIndex);
   if (s.effectIndex >= 0) effect_->setCurrentIndex(s.effectIndex);
-  colour_->setStyleSheet(QStringLiteral("color: %1").arg(ColourOf(s.colour).name()));
+  // The label keeps the style's colours; the caption's colour shows in a swatch beside it.
+  QPixmap swatch(14, 14);
+  swatch.fill(ColourOf(s.colour));
+  {
+    QPainter frame(&swatch);
+    frame.setPen(QColor(90, 90, 90));
+    frame.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+  }
+  colour_->setIcon(QIcon(swatch));
   bold_->setChecked(s.bold);
   italic_->setChecked(s.italic);
   if (description_->toPlainText().toStdU16String() != s.description) description_->setPlainText(ToQ(s.description));

@@ -407,7 +407,7 @@ std::vector<PlacedCaption> ViewGeometry::PlacedCaptions() const {
     const EffectTextItem& item = overlay_.items[static_cast<std::size_t>(i)];
     PlacedCaption caption;
     caption.item = &item;
-    caption.pointSize = AtLeastOne(RoundToInt(static_cast<double>(box.Width()) * item.fontSize / 320));
+    caption.pixelSize = AtLeastOne(RoundToInt(static_cast<double>(box.Width()) * item.fontSize / 320));
     caption.x = RoundToInt(static_cast<double>(box.Width()) * item.x / 10000 + box.left);
     caption.y = RoundToInt(static_cast<double>(box.Height()) * item.y / 10000 + box.top);
     placed.push_back(caption);

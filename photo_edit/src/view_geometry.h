@@ -25,7 +25,7 @@ struct EffectTextItem {
   std::u16string fontName;
   std::u16string text;
   std::uint32_t colour = 0;  // 0x00BBGGRR
-  int fontSize = 0;          // point size on a 320-pixel-wide caption box
+  int fontSize = 0;          // pixels on a 320-pixel-wide caption box, as the movie sizes it
   int x = 0, y = 0;          // 1/10000 of the caption box's width and height
   bool bold = false;
   bool italic = false;
@@ -55,7 +55,7 @@ struct ScrollState {
 struct PlacedCaption {
   const EffectTextItem* item = nullptr;
   int x = 0, y = 0;    // top-left corner
-  int pointSize = 0;   // at least 1
+  int pixelSize = 0;   // the font's size in pixels (its em), at least 1
 };
 
 class ViewGeometry {

@@ -10,6 +10,7 @@
 #include "image_test_support.h"
 #include "kinemo/kinemo.h"
 #include "panel_test_support.h"
+#include "pavenna/pavenna.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "test_support.h"
@@ -378,3 +379,45 @@ TEST(FormatHMS, HoursMinutesSeconds) {
 }
 
 }  // namespace
+
+TEST_F(PanelTest, QuarterTurnsFitThePhotoToTheViewAgain) {
+  // A 720 x 540 photo in a 500 x 400 view is fitted at 69 %; turned a quarter it is 540 x 720
+  // and fitted again at 55 % without scroll bars; a half turn keeps the zoom.
+  struct Case {
+    const char* step;
+    int zoom;
+  };
+  BaseElement* element = project_.Add(photo_);
+  ASSERT_TRUE(model_.SetElement(element));
+  ASSERT_EQ(model_.View().GetZoom(), 69);
+  for (const Case c : {Case{"right", 55}, Case{"flip", 55}, Case{"left", 69}, Case{"left", 55}}) {
+    SCOPED_TRACE(c.step);
+    Step(c.step);
+    EXPECT_EQ(model_.View().GetZoom(), c.zoom);
+    EXPECT_FALSE(model_.View().Scroll(ScrollBar::kHorizontal).shown);
+    EXPECT_FALSE(model_.View().Scroll(ScrollBar::kVertical).shown);
+  }
+}
+
+TEST_F(PanelTest, EditedPictureForOtherViewsIsTheShownPicture) {
+  // What the storyline draws of an element: nothing of its own without filters; with them a key
+  // that changes with every edit and a picture that is the one the panel shows.
+  BaseElement* element = project_.Add(photo_);
+  ASSERT_TRUE(model_.SetElement(element));
+  EXPECT_TRUE(EditedPictureOf(element).key.empty());
+  std::set<std::u16string> keys;
+  for (const char* step : {"colour3", "right", "crop"}) {
+    SCOPED_TRACE(step);
+    Step(step);
+    const EditedPicture edited = EditedPictureOf(element);
+    ASSERT_FALSE(edited.key.empty());
+    EXPECT_TRUE(keys.insert(edited.key).second) << "the key did not change";
+    ASSERT_TRUE(edited.make);
+    EXPECT_TRUE(SameBytes(edited.make(), model_.Shown()));
+  }
+  // A photo that is gone gets no key: the storyline shows its placeholder.
+  BaseElement* missing = project_.Add(folder_ / "gone.png");
+  const FilterParam gray = Filter(u"gray", 0);
+  IEAddFilter(missing, &gray);
+  EXPECT_TRUE(EditedPictureOf(missing).key.empty());
+}

@@ -160,7 +160,7 @@ TEST(ViewGeometry, CaptionBoxOfLandscapeAndPortraitPictures) {
   EffectTextParam overlay;
   overlay.count = 1;
   overlay.items[0] = {u"Arial", u"Hi", 0, 10, 5000, 5000, false, false};
-  struct Case { int picW, picH; Rect box; int x, y, points; } cases[] = {
+  struct Case { int picW, picH; Rect box; int x, y, pixels; } cases[] = {
       // 4:3 at 69 %: the caption at (5000, 5000) starts at the picture's centre.
       {720, 540, {1, 13, 498, 386}, 250, 200, 16},
       // Portrait at 55 %: the box is 528 wide, beyond the picture's 297 on both sides.
@@ -177,7 +177,7 @@ TEST(ViewGeometry, CaptionBoxOfLandscapeAndPortraitPictures) {
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].x, c.x);
     EXPECT_EQ(placed[0].y, c.y);
-    EXPECT_EQ(placed[0].pointSize, c.points);
+    EXPECT_EQ(placed[0].pixelSize, c.pixels);
   }
 }
 

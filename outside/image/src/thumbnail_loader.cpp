@@ -46,6 +46,13 @@ Thumbnail MakeThumbnail(const char16_t* path, Size box, Colour background) {
   return FromPicture(Resample(picture, size, limits));
 }
 
+Thumbnail MakeThumbnail(const Picture& picture, Size box) {
+  if (picture.Empty()) throw ImageError("the picture is empty");
+  const Size size = FitInside(picture.Dimensions(), box);
+  if (size.width >= picture.Width() || size.height >= picture.Height()) return FromPicture(picture);
+  return FromPicture(Resample(picture, size, DecodeLimits{}));
+}
+
 Thumbnail PlaceholderThumbnail(Size box) {
   const int width = std::max(box.width, 1);
   const int height = std::max(box.height, 1);
@@ -90,18 +97,20 @@ std::shared_ptr<const Thumbnail> ThumbnailLoader::Find(const std::u16string& pat
   return found->second.thumbnail;
 }
 
-void ThumbnailLoader::Request(const std::u16string& path) {
+void ThumbnailLoader::Request(const std::u16string& path) { Request(path, Maker()); }
+
+void ThumbnailLoader::Request(const std::u16string& key, Maker make) {
   {
     std::lock_guard lock(mutex_);
-    if (cache_.contains(path) || !waiting_.insert(path).second) return;
-    queue_.push_back(path);
+    if (cache_.contains(key) || !waiting_.insert(key).second) return;
+    queue_.push_back({key, std::move(make)});
   }
   wake_.notify_one();
 }
 
 void ThumbnailLoader::CancelPending() {
   std::lock_guard lock(mutex_);
-  for (const std::u16string& path : queue_) waiting_.erase(path);
+  for (const Order& order : queue_) waiting_.erase(order.key);
   queue_.clear();
 }
 
@@ -126,17 +135,19 @@ void ThumbnailLoader::Store(const std::u16string& path, std::shared_ptr<const Th
 
 void ThumbnailLoader::Work(std::stop_token stop) {
   while (true) {
-    std::u16string path;
+    Order order;
     {
       std::unique_lock lock(mutex_);
       // A stop ends the work even with requests waiting (the wait answers true for them).
       if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) return;
-      path = std::move(queue_.front());
+      order = std::move(queue_.front());
       queue_.pop_front();
     }
+    const std::u16string& path = order.key;
     std::shared_ptr<const Thumbnail> made;
     try {
-      made = std::make_shared<const Thumbnail>(MakeThumbnail(path.c_str(), options_.box, options_.background));
+      made = std::make_shared<const Thumbnail>(order.make ? MakeThumbnail(order.make(), options_.box)
+                                                          : MakeThumbnail(path.c_str(), options_.box, options_.background));
     } catch (const std::exception& error) {
       if (log_) log_("No thumbnail of " + platform::ToUtf8(path) + ": " + error.what());
       made = std::make_shared<const Thumbnail>(PlaceholderThumbnail(options_.box));

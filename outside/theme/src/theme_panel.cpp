@@ -24,11 +24,14 @@ QString Duration(double seconds) {
   return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
 }
 
+// A text box of two lines at least and four at most: the page is short in the smallest window.
 QPlainTextEdit* TextBox(const char* name, QWidget* parent) {
   auto* box = new QPlainTextEdit(parent);
   box->setObjectName(name);
   box->setTabChangesFocus(true);
-  box->setFixedHeight(box->fontMetrics().lineSpacing() * 3 + 12);
+  const int line = box->fontMetrics().lineSpacing();
+  box->setMinimumHeight(line * 2 + 10);
+  box->setMaximumHeight(line * 4 + 12);
   return box;
 }
 
@@ -64,14 +67,14 @@ ThemePanel::ThemePanel(QWidget* parent) : QWidget(parent) {
   endStarring_ = TextBox("endStarring", ending);
   endingForm->addRow("Starring:", endStarring_);
   auto* texts = new QVBoxLayout;
-  texts->addWidget(opening);
-  texts->addWidget(ending);
-  texts->addStretch(1);
+  texts->addWidget(opening, 2);
+  texts->addWidget(ending, 1);
 
   auto* musicBox = new QGroupBox("Background music", this);
   auto* musicLayout = new QVBoxLayout(musicBox);
   music_ = new QListWidget(musicBox);
   music_->setObjectName("music");
+  music_->setMinimumHeight(music_->fontMetrics().lineSpacing() * 2 + 8);
   add_ = new QPushButton("Add...", musicBox);
   add_->setObjectName("addMusic");
   remove_ = new QPushButton("Remove", musicBox);
@@ -90,12 +93,16 @@ ThemePanel::ThemePanel(QWidget* parent) : QWidget(parent) {
   volumeRow->addWidget(new QLabel("Volume:", musicBox));
   volumeRow->addWidget(volume_, 1);
   volumeRow->addWidget(volumeText_);
+  total_ = new QLabel(musicBox);
+  total_->setObjectName("musicTotal");
   status_ = new QLabel(musicBox);
   status_->setObjectName("musicStatus");
   status_->setWordWrap(true);
+  status_->hide();
   musicLayout->addWidget(music_, 1);
   musicLayout->addLayout(buttons);
   musicLayout->addLayout(volumeRow);
+  musicLayout->addWidget(total_);
   musicLayout->addWidget(status_);
 
   auto* columns = new QHBoxLayout(this);
@@ -106,7 +113,7 @@ ThemePanel::ThemePanel(QWidget* parent) : QWidget(parent) {
   connect(templates_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (loading_ || row < 0) return;
     if (!model_.ChooseTemplate(static_cast<std::size_t>(row))) {
-      status_->setText("That template cannot be read; the project keeps its template.");
+      ShowStatus("That template cannot be read; the project keeps its template.");
       Reload();
     }
   });
@@ -184,7 +191,14 @@ void ThemePanel::ShowMusic(int selected) {
   if (music_->count() > 0) music_->setCurrentRow(std::clamp(selected, 0, music_->count() - 1));
   loading_ = false;
   ShowVolume();
-  if (model_.HasProject() && status_->text().isEmpty()) status_->setText(QString("Total: %1").arg(Duration(model_.MusicSeconds())));
+  // The total follows the project's music every time the list is shown (a project opened anew
+  // included).
+  total_->setText(model_.HasProject() ? QString("Total: %1").arg(Duration(model_.MusicSeconds())) : QString());
+}
+
+void ThemePanel::ShowStatus(const QString& text) {
+  status_->setText(text);
+  status_->setVisible(!text.isEmpty());
 }
 
 void ThemePanel::ShowVolume() {
@@ -212,8 +226,8 @@ void ThemePanel::AddMusicFiles(const QStringList& paths) {
   for (const QString& path : paths) {
     if (model_.AddMusic(path.toStdU16String()) != AddMusicResult::Added) refused << QFileInfo(path).fileName();
   }
-  status_->setText(refused.isEmpty() ? QString()
-                                     : QString("Not an MP3 or WAV sound that can be played: %1").arg(refused.join(", ")));
+  ShowStatus(refused.isEmpty() ? QString()
+                               : QString("Not an MP3 or WAV sound that can be played: %1").arg(refused.join(", ")));
   ShowMusic(music_->count() + static_cast<int>(paths.size()));
 }
 

@@ -30,6 +30,8 @@ class ThemePanel final : public QWidget {
  private:
   void ShowMusic(int selected);
   void ShowVolume();
+  // The status line under the music: why files were refused; hidden when there is nothing to say.
+  void ShowStatus(const QString& text);
   int SelectedMusic() const;
   void ChooseFiles();
 
@@ -49,6 +51,7 @@ class ThemePanel final : public QWidget {
   QPushButton* down_;
   QSlider* volume_;
   QLabel* volumeText_;
+  QLabel* total_;
   QLabel* status_;
 };
 

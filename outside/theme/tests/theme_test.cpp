@@ -3,6 +3,8 @@
 // the project as the export job reads it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -231,11 +233,25 @@ TEST(ThemeExports, PanelLifecycleAndWidgets) {
   panel->findChild<QPushButton*>("removeMusic")->click();
   EXPECT_EQ(PDGetBkgndMusicCount(project.Data()), 1);
 
-  // A project opened later is shown as it is.
+  auto* total = panel->findChild<QLabel*>("musicTotal");
+  ASSERT_NE(total, nullptr);
+  const double seconds = PDGetBkMusicLength(project.Data());
+  ASSERT_GT(seconds, 0.5);
+  const QString musicTotal = QString("Total: 0:%1").arg(std::llround(seconds), 2, 10, QChar('0'));
+  EXPECT_EQ(total->text(), musicTotal);
+  const fs::path saved = dir / "music.tvp";
+  ASSERT_GT(PFSaveAs(project.file, U16(saved).c_str()), 0);
+
+  // A project opened later is shown as it is, its music total with it.
   ASSERT_EQ(PFLoad(project.file, u""), 0);
   THLoadProject(1);
   EXPECT_EQ(music->count(), 0);
   EXPECT_EQ(templates->currentRow(), 0);
+  EXPECT_EQ(total->text(), "Total: 0:00");
+  ASSERT_EQ(PFLoad(project.file, U16(saved).c_str()), 1);
+  THLoadProject(0);
+  EXPECT_EQ(music->count(), 1);
+  EXPECT_EQ(total->text(), musicTotal);
 
   EXPECT_FALSE(THDestroyForm(pageWindow));
   EXPECT_TRUE(THDestroyForm(panelWindow));

@@ -114,6 +114,11 @@ void StorylineCanvas::ClipsChanged() {
   update();
 }
 
+void StorylineCanvas::SetPictureSource(TimelinePictureSource source) {
+  pictureSource_ = std::move(source);
+  update();
+}
+
 void StorylineCanvas::Prefetch(std::vector<std::u16string> paths) {
   if (pending_.empty()) {
     batchSize_ = 0;
@@ -197,7 +202,11 @@ void StorylineCanvas::PaintPhoto(QPainter& painter, const Clip& clip, const Box&
 
   // The thumbnail at the left, as much of it as the clip shows.
   int thumbWidth = inner.height() * 4 / 3;
-  const std::shared_ptr<const imaging::Thumbnail> thumbnail = thumbnails_.Find(clip.name);
+  // An edited photo shows as edited: its thumbnail is cached under the key of its edits.
+  TimelineEditedPicture edited;
+  if (pictureSource_ && clip.element) edited = pictureSource_(clip.element);
+  const std::u16string& key = edited.key.empty() ? clip.name : edited.key;
+  const std::shared_ptr<const imaging::Thumbnail> thumbnail = thumbnails_.Find(key);
   if (thumbnail && thumbnail->height > 0) {
     thumbWidth = inner.height() * thumbnail->width / thumbnail->height;
     const QImage image(thumbnail->rgb.data(), thumbnail->width, thumbnail->height, thumbnail->width * 3,
@@ -206,7 +215,8 @@ void StorylineCanvas::PaintPhoto(QPainter& painter, const Clip& clip, const Box&
     const QRectF source(0, 0, static_cast<double>(thumbnail->width) * shown / thumbWidth, thumbnail->height);
     painter.drawImage(QRectF(inner.left(), inner.top(), shown, inner.height()), image, source);
   } else {
-    thumbnails_.Request(clip.name);
+    if (edited.key.empty()) thumbnails_.Request(clip.name);
+    else thumbnails_.Request(edited.key, std::move(edited.make));
     painter.fillRect(QRect(inner.left(), inner.top(), std::min(thumbWidth, inner.width()), inner.height()), kWaiting);
   }
 

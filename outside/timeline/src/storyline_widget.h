@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/thumbnail_loader.h"
+#include "timeline/timeline.h"
 #include "storyline.h"
 #include "storyline_layout.h"
 
@@ -27,6 +28,8 @@ class StorylineCanvas final : public QWidget {
   void Prefetch(std::vector<std::u16string> paths);
   // Fits the canvas to the clips and redraws.
   void ClipsChanged();
+  // Where photo clips of edited photos take their pictures from (timeline.h).
+  void SetPictureSource(TimelinePictureSource source);
 
  protected:
   bool event(QEvent* event) override;
@@ -71,6 +74,7 @@ class StorylineCanvas final : public QWidget {
   std::unordered_set<std::u16string> pending_;
   std::size_t batchSize_ = 0;
   int reportedPercent_ = -1;
+  TimelinePictureSource pictureSource_;
   // Declared last: its workers stop first.
   imaging::ThumbnailLoader thumbnails_;
 };

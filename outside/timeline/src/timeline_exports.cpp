@@ -111,3 +111,7 @@ void SetTimelineNotify(TimelineControl* timeline, TimelineNotifyCallback callbac
 }
 
 }  // extern "C"
+
+void SetTimelinePictureSource(TimelineControl* timeline, TimelinePictureSource source) {
+  if (StorylineWidget* widget = Find(timeline)) widget->Canvas().SetPictureSource(std::move(source));
+}

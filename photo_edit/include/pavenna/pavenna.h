@@ -7,6 +7,10 @@
 // There is one panel per process. The functions run on the GUI thread of a program that has a
 // QApplication and serves the platform queue from Qt's loop (platform/qt). No function throws.
 
+#include <functional>
+#include <string>
+
+#include "image/picture.h"
 #include "platform/window.h"
 
 class BaseElement;
@@ -33,3 +37,19 @@ bool TEDelElement(BaseElement* element);
 void TEClear();
 
 }  // extern "C"
+
+namespace pavenna {
+
+// A photo element's picture as the Edit page makes it, for pictures drawn elsewhere (the
+// storyline's thumbnails). key names the photo with its edits (the name of its edit cache file):
+// it changes with every edit, and is empty for a photo without filters or one that is missing.
+// make gives the panel's edit cache of it when there is one, else the photo at the panel's
+// working size run through its filters; it holds copies of what it needs, so any thread may run
+// it, and an empty picture means the photo could not be loaded.
+struct EditedPicture {
+  std::u16string key;
+  std::function<imaging::Picture()> make;
+};
+EditedPicture EditedPictureOf(BaseElement* element);
+
+}  // namespace pavenna

@@ -43,6 +43,10 @@ struct Thumbnail {
 // decoded.
 Thumbnail MakeThumbnail(const char16_t* path, Size box, Colour background = kWhite);
 
+// The thumbnail of a picture in memory fitted into box with its proportions (never enlarged).
+// Throws ImageError for an empty picture.
+Thumbnail MakeThumbnail(const Picture& picture, Size box);
+
 // The stand-in for a picture that cannot be read: a grey box with a cross, of the box's size.
 Thumbnail PlaceholderThumbnail(Size box);
 
@@ -72,6 +76,11 @@ class ThumbnailLoader {
   std::shared_ptr<const Thumbnail> Find(const std::u16string& path);
   // Queues path for a worker unless it is cached, queued or being made; never waits.
   void Request(const std::u16string& path);
+  // Makes the picture of a thumbnail on a worker (it may throw; a placeholder then stands in).
+  using Maker = std::function<Picture()>;
+  // Queues a thumbnail that make draws, cached under key (which names what make draws), unless it
+  // is cached, queued or being made; never waits.
+  void Request(const std::u16string& key, Maker make);
   // Drops every request not yet started.
   void CancelPending();
 
@@ -91,7 +100,11 @@ class ThumbnailLoader {
 
   mutable std::mutex mutex_;  // protects every member below
   std::condition_variable_any wake_;
-  std::deque<std::u16string> queue_;
+  struct Order {
+    std::u16string key;
+    Maker make;  // empty: key is a picture file
+  };
+  std::deque<Order> queue_;
   std::unordered_set<std::u16string> waiting_;  // queued or being made
   std::list<std::u16string> recency_;           // cached paths, most recently used first
   struct Entry {

@@ -5,8 +5,11 @@
 // CreateTimeline, or already destroyed, makes a function do nothing and return 0 or null.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "common/timeline.h"
+#include "image/picture.h"
 
 class QWidget;
 
@@ -50,3 +53,15 @@ TimelineClipList* GetTimelineClipList(TimelineControl* timeline);
 void SetTimelineNotify(TimelineControl* timeline, TimelineNotifyCallback callback, void* user);
 
 }  // extern "C"
+
+// How the storyline draws a photo clip. By default a clip shows its photo file as it is; a host
+// whose photos are edited names, for a clip's element, the picture as edited: a key that changes
+// with every edit (empty: the file as it is) and the maker of that picture, which runs on a
+// worker thread and must use nothing the GUI thread changes.
+struct TimelineEditedPicture {
+  std::u16string key;
+  std::function<imaging::Picture()> make;
+};
+using TimelinePictureSource = std::function<TimelineEditedPicture(void* element)>;
+// Installs the source (empty: none) and redraws the clips.
+void SetTimelinePictureSource(TimelineControl* timeline, TimelinePictureSource source);
